@@ -1,0 +1,95 @@
+#include "app/ini_reader.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "importfile/codepage.h"
+#include "importfile/text.h"
+
+namespace velkaro {
+namespace {
+
+constexpr std::size_t kMaxValueLength = 2047;
+
+std::u16string_view TrimBlanksAndTabs(std::u16string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t')) ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UnicodeUpper(a[i]) != UnicodeUpper(b[i])) return false;
+    }
+    return true;
+}
+
+std::u16string_view Unquote(std::u16string_view value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::u16string DecodeSettingsText(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+        if (auto text = DecodeUtf8(bytes)) return *text;
+        return DecodeWindows1252(bytes);
+    }
+    bool multibyte = false;
+    for (char c : bytes) multibyte = multibyte || static_cast<unsigned char>(c) >= 0x80;
+    if (multibyte) {
+        if (auto text = DecodeUtf8(bytes)) return *text;
+    }
+    return DecodeWindows1252(bytes);
+}
+
+bool FindIniValue(std::u16string_view content, std::u16string_view section, std::u16string_view key,
+                  std::u16string& value) {
+    bool inSection = false;
+    bool sectionSeen = false;
+    std::size_t pos = 0;
+    while (pos <= content.size()) {
+        std::size_t end = content.find(u'\n', pos);
+        if (end == std::u16string_view::npos) end = content.size();
+        std::u16string_view line = TrimBlanksAndTabs(content.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.back() == u'\r') line = TrimBlanksAndTabs(line.substr(0, line.size() - 1));
+        if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
+        if (line.front() == u'[') {
+            const std::size_t close = line.find(u']');
+            if (close == std::u16string_view::npos) continue;
+            if (inSection) return false;  // the first section of that name is the one that counts
+            const bool match = SameName(TrimBlanksAndTabs(line.substr(1, close - 1)), section);
+            inSection = match && !sectionSeen;
+            sectionSeen = sectionSeen || match;
+            continue;
+        }
+        if (!inSection) continue;
+        const std::size_t equals = line.find(u'=');
+        if (equals == std::u16string_view::npos) continue;
+        if (!SameName(TrimBlanksAndTabs(line.substr(0, equals)), key)) continue;
+        value = std::u16string(Unquote(TrimBlanksAndTabs(line.substr(equals + 1))).substr(0, kMaxValueLength));
+        return true;
+    }
+    return false;
+}
+
+std::u16string IniReader::ReadString(std::u16string_view section, std::u16string_view key,
+                                     std::u16string_view defaultValue) const {
+    std::ifstream file(path_, std::ios::binary);
+    if (!file) return std::u16string(defaultValue);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::u16string value;
+    if (!FindIniValue(DecodeSettingsText(bytes), section, key, value)) return std::u16string(defaultValue);
+    return value;
+}
+
+}  // namespace velkaro

@@ -1,0 +1,33 @@
+// Reads values from an INI file the way the program's settings expect:
+// section and key names match regardless of case, the value is trimmed of
+// blanks and tabs, one pair of enclosing double or single quotes is dropped,
+// and it is cut to 2047 characters. The first occurrence of a duplicated
+// section or key wins; lines starting with ';' or '#' are comments. The file
+// is read again for every value, and nothing here ever fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velkaro {
+
+class IniReader {
+public:
+    explicit IniReader(std::string path) : path_(std::move(path)) {}
+    std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                              std::u16string_view defaultValue) const;
+
+private:
+    std::string path_;
+};
+
+// The value of key in section of INI text, or nullopt-like default handling
+// left to the caller: returns false when the key is absent.
+bool FindIniValue(std::u16string_view content, std::u16string_view section, std::u16string_view key,
+                  std::u16string& value);
+
+// A UTF-8 byte-order mark, or valid UTF-8 with a multi-byte sequence, is
+// UTF-8; anything else is Windows-1252.
+std::u16string DecodeSettingsText(std::string_view bytes);
+
+}  // namespace velkaro

@@ -1,0 +1,91 @@
+#include "app/run.h"
+
+#include "app/command_line.h"
+#include "app/console.h"
+#include "app/import_file_check.h"
+#include "app/settings.h"
+#include "database/connection.h"
+#include "database/import_pass.h"
+#include "database/sql_statement.h"
+#include "importfile/codepage.h"
+#include "importfile/failure.h"
+#include "importfile/messages.h"
+
+namespace velkaro {
+namespace {
+
+struct DatabasePhase {
+    DatabaseConnection& connection;
+    DatabaseTransaction& transaction;
+    ImportPassInputs pass;
+};
+
+// Open, bind, import; the statements are freed (customer, then vehicle) and
+// the session closed on every way out. A failing close takes the place of
+// a failure already on its way.
+void RunDatabasePhase(DatabaseConnection& connection, DatabaseTransaction& transaction, SqlStatement& customer,
+                      SqlStatement& vehicle, const ImportPassInputs& pass) {
+    const auto release = [&] {
+        customer.Free();
+        vehicle.Free();
+        connection.Close();
+    };
+    try {
+        connection.Open();
+        customer.Bind(connection, transaction);
+        vehicle.Bind(connection, transaction);
+        RunImportPass(pass);
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+}  // namespace
+
+int Run(const RunEnvironment& env) {
+    Console& console = *env.console;
+    DatabaseConnection connection;
+    DatabaseTransaction transaction;
+    try {
+        const bool verbose = IsVerbose(env.arguments);
+        transaction.BindTo(connection);
+        if (verbose) {
+            console.WriteLine(messages::kBanner);
+            console.WriteLine(messages::kOpeningSettings);
+        }
+        const Settings settings = ReadSettings(SettingsPathFor(env.executablePath), env.password);
+        connection.SetServer(settings.server);
+        connection.SetPath(settings.databasePath);
+        connection.SetPassword(settings.password);
+
+        CheckImportFileExists(settings.importFileName);
+        const LocalDateTime fileDate = TakeFileDate(settings.importFileName);
+        if (verbose) console.WriteLine(messages::kConnecting);
+
+        SqlStatement customerStatement;
+        SqlStatement vehicleStatement;
+        const ImportPassInputs pass{customerStatement,
+                                    vehicleStatement,
+                                    settings.importFileName,
+                                    settings.vocabulary,
+                                    verbose,
+                                    fileDate,
+                                    env.dateSettings,
+                                    env.today,
+                                    [&console](std::u16string_view line) { console.WriteLine(line); }};
+        RunDatabasePhase(connection, transaction, customerStatement, vehicleStatement, pass);
+        return 0;
+    } catch (const Failure& failure) {
+        console.WriteLine(failure.message());
+    } catch (const std::exception& failure) {
+        // Anything else the library raises (memory, for one) ends the run the same way.
+        console.WriteLine(DecodeUtf8(failure.what()).value_or(DecodeWindows1252(failure.what())));
+    }
+    transaction.Free();
+    connection.Free();
+    return 1;
+}
+
+}  // namespace velkaro

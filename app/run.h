@@ -1,0 +1,29 @@
+// One run of the program, from the command line to the exit code. It takes
+// everything it touches from outside as a parameter, so tests can drive it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "importfile/date_reading.h"
+
+namespace velkaro {
+
+class Console;
+
+struct RunEnvironment {
+    std::vector<std::string> arguments;  // without the program's own name
+    Console* console = nullptr;
+    std::string executablePath;
+    const char* password = nullptr;  // ISC_PASSWORD, null when unset
+    DateSettings dateSettings;
+    std::function<std::chrono::year_month_day()> today;
+};
+
+// 0 after a completed run (record errors included), 1 after a failure. A
+// failure that even the failure path cannot print leaves as an exception.
+int Run(const RunEnvironment& environment);
+
+}  // namespace velkaro

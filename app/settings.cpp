@@ -1,0 +1,39 @@
+#include "app/settings.h"
+
+#include "app/ini_reader.h"
+#include "importfile/codepage.h"
+#include "importfile/text.h"
+
+namespace velkaro {
+
+std::string SettingsPathFor(std::string_view executablePath) {
+    const std::size_t slash = executablePath.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t dot = executablePath.rfind('.');
+    std::string path(executablePath);
+    if (dot != std::string_view::npos && dot >= nameStart) path.resize(dot);
+    return path + ".ini";
+}
+
+HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value) {
+    const std::u16string upper = AsciiUpper(value);
+    if (upper == u"TARVOS") return HeaderVocabulary::German;
+    if (upper == u"TARVOS_EN") return HeaderVocabulary::English;
+    return HeaderVocabulary::Internal;
+}
+
+Settings ReadSettings(const std::string& iniPath, const char* password) {
+    const IniReader ini(iniPath);
+    Settings settings;
+    settings.server = ini.ReadString(u"SERVERINFO", u"IP", u"");
+    settings.databasePath = ini.ReadString(u"SERVERINFO", u"PATH", u"");
+    settings.importFileName = ini.ReadString(u"IMPORT", u"DATEI", u"");
+    settings.vocabulary = ChooseHeaderVocabulary(ini.ReadString(u"IMPORT", u"DateiFormat", u""));
+    if (password != nullptr) {
+        const std::string_view bytes(password);
+        settings.password = DecodeUtf8(bytes).value_or(DecodeWindows1252(bytes));
+    }
+    return settings;
+}
+
+}  // namespace velkaro

@@ -1,0 +1,138 @@
+#include "database/connection.h"
+
+#include <array>
+
+#include "database/attach_parameters.h"
+#include "database/database_error.h"
+#include "database/fb_client.h"
+#include "importfile/codepage.h"
+#include "importfile/messages.h"
+
+namespace velkaro {
+namespace {
+
+constexpr char16_t kUserName[] = u"SYSDBA";
+constexpr char16_t kCharacterSet[] = u"ISO8859_1";
+
+unsigned short QueryDialect(const FbClient& client, isc_db_handle* db) {
+    ISC_STATUS_ARRAY status{};
+    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    char result[32] = {};
+    client.database_info(status, db, sizeof items, items, sizeof result, result);
+    CheckStatus(client, status);
+    if (result[0] != isc_info_db_sql_dialect) return 3;
+    const auto length = static_cast<unsigned>(static_cast<unsigned char>(result[1]) |
+                                              (static_cast<unsigned char>(result[2]) << 8));
+    unsigned value = 0;
+    for (unsigned i = 0; i < length && i < 4; ++i) {
+        value |= static_cast<unsigned>(static_cast<unsigned char>(result[3 + i])) << (8 * i);
+    }
+    return value >= 1 ? static_cast<unsigned short>(value) : 3;
+}
+
+}  // namespace
+
+DatabaseConnection::~DatabaseConnection() {
+    Free();
+    if (transaction_ != nullptr) transaction_->connection_ = nullptr;
+}
+
+void DatabaseConnection::Open() {
+    if (IsOpen()) return;
+    const std::u16string attach = AttachString(server_, path_);
+    if (!IsValidConnectionPath(path_)) throw DatabaseError(messages::kInvalidConnectionPath);
+    client_ = &LoadFbClient();
+    const std::string dpb = BuildDpb(kUserName, password_, kCharacterSet);
+    const std::string attachBytes = EncodeWindows1252(attach);
+
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    client_->attach_database(status, static_cast<short>(attachBytes.size()), attachBytes.c_str(), &handle,
+                             static_cast<short>(dpb.size()), dpb.data());
+    CheckStatus(*client_, status);
+    handle_ = handle;
+    try {
+        dialect_ = QueryDialect(*client_, &handle_);
+    } catch (...) {
+        Free();
+        throw;
+    }
+}
+
+void DatabaseConnection::Close() {
+    if (!IsOpen()) return;
+    if (transaction_ != nullptr) transaction_->End();
+    ISC_STATUS_ARRAY status{};
+    // A failed detach is not reported; the connection counts as closed.
+    client_->detach_database(status, &handle_);
+    handle_ = 0;
+}
+
+void DatabaseConnection::Free() noexcept {
+    if (!IsOpen()) return;
+    if (transaction_ != nullptr) transaction_->Free();
+    ISC_STATUS_ARRAY status{};
+    client_->detach_database(status, &handle_);
+    handle_ = 0;
+}
+
+DatabaseTransaction::~DatabaseTransaction() {
+    Free();
+    if (connection_ != nullptr && connection_->transaction_ == this) connection_->transaction_ = nullptr;
+}
+
+void DatabaseTransaction::BindTo(DatabaseConnection& connection) {
+    connection_ = &connection;
+    connection.transaction_ = this;
+}
+
+void DatabaseTransaction::EnsureStarted() {
+    if (IsStarted()) return;
+    static const std::array<char, 5> kTpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                             isc_tpb_rec_version, isc_tpb_nowait};
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    client.start_transaction(status, &handle_, 1, connection_->Handle(), static_cast<unsigned short>(kTpb.size()),
+                             kTpb.data());
+    if (Failed(status)) {
+        handle_ = 0;
+        throw ErrorFromStatus(client, status);
+    }
+}
+
+void DatabaseTransaction::CommitRetaining() {
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    client.commit_retaining(status, &handle_);
+    CheckStatus(client, status);
+}
+
+void DatabaseTransaction::End() {
+    if (!IsStarted()) return;
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    client.commit_transaction(status, &handle_);
+    if (!Failed(status)) {
+        handle_ = 0;
+        return;
+    }
+    ISC_STATUS_ARRAY rollbackStatus{};
+    client.rollback_transaction(rollbackStatus, &handle_);
+    CheckStatus(client, rollbackStatus);
+    handle_ = 0;
+}
+
+void DatabaseTransaction::Free() noexcept {
+    if (!IsStarted() || connection_ == nullptr || !connection_->IsOpen()) {
+        handle_ = 0;
+        return;
+    }
+    try {
+        End();
+    } catch (...) {
+        // Freeing never fails; the server ends the transaction with the attachment.
+    }
+    handle_ = 0;
+}
+
+}  // namespace velkaro

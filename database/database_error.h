@@ -1,0 +1,46 @@
+// The failure of every database operation, with the text the program prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ibase.h>
+
+#include "importfile/failure.h"
+
+namespace velkaro {
+
+struct FbClient;
+
+class DatabaseError : public Failure {
+public:
+    explicit DatabaseError(std::u16string_view message, std::int32_t errorCode = 0, std::int32_t sqlCode = 0)
+        : Failure(message), errorCode_(errorCode), sqlCode_(sqlCode) {}
+    std::int32_t errorCode() const noexcept { return errorCode_; }
+    std::int32_t sqlCode() const noexcept { return sqlCode_; }
+
+private:
+    std::int32_t errorCode_;
+    std::int32_t sqlCode_;
+};
+
+// The message layout: "ISC ERROR CODE:<code>", "", "ISC ERROR MESSAGE:", the
+// formatter's texts (each dropped when it repeats the one before; the first is
+// compared with the empty text), and an empty line unless the last text is
+// empty; every line followed by CR LF. For SQL code -836 (an exception of the
+// database's own code) the message is the sixth line alone, or the fifth when
+// there are at most five, unless that line is missing or empty.
+std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode,
+                                    const std::vector<std::u16string>& formatterTexts);
+
+// True when the status vector reports an error.
+inline bool Failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
+
+DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status);
+
+// Every client-library call goes through this: throws when the status says so.
+void CheckStatus(const FbClient& client, const ISC_STATUS* status);
+
+}  // namespace velkaro

@@ -1,0 +1,56 @@
+#include "database/fb_client.h"
+
+#include <dlfcn.h>
+#include <mutex>
+
+#include "database/database_error.h"
+#include "importfile/messages.h"
+
+namespace velkaro {
+namespace {
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool ResolveAll(void* library, FbClient& c) {
+    return Resolve(library, "isc_attach_database", c.attach_database) &&
+           Resolve(library, "isc_detach_database", c.detach_database) &&
+           Resolve(library, "isc_database_info", c.database_info) &&
+           Resolve(library, "isc_start_transaction", c.start_transaction) &&
+           Resolve(library, "isc_commit_retaining", c.commit_retaining) &&
+           Resolve(library, "isc_commit_transaction", c.commit_transaction) &&
+           Resolve(library, "isc_rollback_transaction", c.rollback_transaction) &&
+           Resolve(library, "isc_dsql_allocate_statement", c.dsql_allocate_statement) &&
+           Resolve(library, "isc_dsql_prepare", c.dsql_prepare) &&
+           Resolve(library, "isc_dsql_describe", c.dsql_describe) &&
+           Resolve(library, "isc_dsql_describe_bind", c.dsql_describe_bind) &&
+           Resolve(library, "isc_dsql_sql_info", c.dsql_sql_info) &&
+           Resolve(library, "isc_dsql_execute", c.dsql_execute) &&
+           Resolve(library, "isc_dsql_execute2", c.dsql_execute2) &&
+           Resolve(library, "isc_dsql_free_statement", c.dsql_free_statement) &&
+           Resolve(library, "fb_interpret", c.interpret) && Resolve(library, "isc_sqlcode", c.sqlcode);
+}
+
+}  // namespace
+
+const FbClient& LoadFbClient() {
+    static FbClient client{};
+    static bool loaded = false;
+    if (loaded) return client;
+    for (const char* name : {"libfbclient.so.2", "libfbclient.so"}) {
+        // The library stays loaded to the end of the process, as the client expects.
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) continue;
+        if (ResolveAll(library, client)) {
+            loaded = true;
+            return client;
+        }
+        dlclose(library);
+    }
+    throw DatabaseError(messages::kClientLibraryMissing);
+}
+
+}  // namespace velkaro

@@ -1,0 +1,50 @@
+// The database phase of a run: mark the old data, then one INSERT_KD per
+// new customer and one INSERT_FZG per vehicle line, each failing call
+// reported and counted, and LASTIMPORT stored after a clean pass.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "importfile/date_reading.h"
+#include "importfile/import_field.h"
+#include "importfile/local_date_time.h"
+
+namespace velkaro {
+
+class SqlStatement;
+
+struct ImportPassInputs {
+    SqlStatement& customerStatement;
+    SqlStatement& vehicleStatement;
+    std::u16string fileName;
+    HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
+    bool verbose = false;
+    LocalDateTime fileDate;
+    DateSettings dateSettings;
+    std::function<std::chrono::year_month_day()> today;
+    std::function<void(std::u16string_view)> print;
+};
+
+struct ImportCounters {
+    int customers = 0;
+    int vehicles = 0;
+    int errors = 0;
+};
+
+inline constexpr std::u16string_view kCustomerCallSql =
+    u"EXECUTE PROCEDURE INSERT_KD(:ID,:NAME1,:NAME2,:STRASSE,:LAND,:PLZ,:ORT,1,1,NULL,:TEL1,:TEL2,NULL,NULL,"
+    u"NULL,NULL,:EMAIL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,:SUCH,NULL,NULL)";
+inline constexpr std::u16string_view kVehicleCallSql =
+    u"EXECUTE PROCEDURE INSERT_FZG(:KDID,:FZID,:FGSTT1,:FGSTT2,NULL,NULL,:TYPBEZ,NULL,:ZULDAT,:KM,NULL,NULL,"
+    u"NULL,NULL,NULL,:KENNZ,NULL,NULL,NULL)";
+inline constexpr std::u16string_view kMarkCustomersSql = u"UPDATE KUNDEN set INAS400='N'";
+inline constexpr std::u16string_view kMarkVehiclesSql = u"UPDATE FZG set INAS400='N'";
+inline constexpr std::u16string_view kStoreImportDateSql = u"UPDATE EINSTELLUNGEN SET LASTIMPORT=:Datum WHERE ID=1";
+
+// Everything but a failing procedure call ends the pass as an exception.
+ImportCounters RunImportPass(const ImportPassInputs& inputs);
+
+}  // namespace velkaro

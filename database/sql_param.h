@@ -1,0 +1,50 @@
+// One input parameter of a prepared statement, stored in the form its
+// declared type needs. Setting converts at once, so that a value the
+// parameter cannot take fails where it is bound, never silently.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <ibase.h>
+
+#include "importfile/local_date_time.h"
+
+namespace velkaro {
+
+class SqlParam {
+public:
+    SqlParam(XSQLVAR& var, std::u16string name);
+
+    const std::u16string& Name() const { return name_; }
+    bool IsNull() const { return *indicator_ != 0; }
+
+    void SetNull();
+    // Throws ConversionFailure when the type cannot take the value.
+    void SetInteger(std::int32_t value);
+    // Trailing characters <= 32 are removed, then the text is cut to the
+    // declared length and sent in Windows-1252. Empty text is not NULL.
+    void SetText(std::u16string_view text);
+    // A DATE takes the day, a TIMESTAMP day and time.
+    void SetDateTime(const LocalDateTime& value);
+
+    // NULL reads as 0 and as the empty text.
+    std::int32_t AsInteger() const;
+    std::u16string AsText() const;
+
+private:
+    void SetScaled(std::int64_t value, std::u16string_view shown);
+    [[noreturn]] void Reject(std::u16string_view value) const;
+
+    std::u16string name_;
+    short type_;
+    short length_;
+    short scale_;
+    std::unique_ptr<char[]> storage_;
+    short* indicator_;
+    char* data_;
+};
+
+}  // namespace velkaro

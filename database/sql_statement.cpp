@@ -1,0 +1,170 @@
+#include "database/sql_statement.h"
+
+#include <algorithm>
+
+#include "database/connection.h"
+#include "database/database_error.h"
+#include "database/fb_client.h"
+#include "database/named_markers.h"
+#include "importfile/codepage.h"
+#include "importfile/messages.h"
+#include "importfile/text.h"
+
+namespace velkaro {
+namespace {
+
+bool ChangesData(int statementType) {
+    switch (statementType) {
+        case isc_info_sql_stmt_insert:
+        case isc_info_sql_stmt_update:
+        case isc_info_sql_stmt_delete:
+        case isc_info_sql_stmt_ddl:
+        case isc_info_sql_stmt_exec_procedure:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
+
+}  // namespace
+
+void Sqlda::Resize(short count) {
+    const auto bytes = sizeof(XSQLDA) + static_cast<std::size_t>(count > 0 ? count - 1 : 0) * sizeof(XSQLVAR);
+    storage_ = std::make_unique<std::max_align_t[]>((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    XSQLDA* da = get();
+    da->version = SQLDA_VERSION1;
+    da->sqln = count;
+    da->sqld = 0;
+}
+
+void SqlStatement::Bind(DatabaseConnection& connection, DatabaseTransaction& transaction) {
+    connection_ = &connection;
+    transaction_ = &transaction;
+}
+
+void SqlStatement::SetSql(std::u16string_view sql) {
+    if (sql == sql_) return;
+    sql_ = std::u16string(sql);
+    prepared_ = false;
+    params_.clear();
+}
+
+void SqlStatement::Prepare() {
+    if (prepared_) return;
+    if (Trim(sql_).empty()) throw DatabaseError(messages::kBlankSql);
+    transaction_->EnsureStarted();
+    const FbClient& client = connection_->Client();
+    const PositionalSql positional = RewriteNamedMarkers(sql_);
+    const std::string bytes = EncodeWindows1252(positional.sql);
+    ISC_STATUS_ARRAY status{};
+    if (handle_ == 0) {
+        client.dsql_allocate_statement(status, connection_->Handle(), &handle_);
+        CheckStatus(client, status);
+    }
+    output_.Resize(1);
+    client.dsql_prepare(status, transaction_->Handle(), &handle_, 0, bytes.c_str(), connection_->Dialect(),
+                        output_.get());
+    CheckStatus(client, status);
+    DescribeOutputs();
+    DescribeInputs(positional.names);
+    statementType_ = ReadStatementType();
+    prepared_ = true;
+}
+
+void SqlStatement::DescribeOutputs() {
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    if (output_.Count() > output_.Capacity()) {
+        output_.Resize(output_.Count());
+        client.dsql_describe(status, &handle_, connection_->Dialect(), output_.get());
+        CheckStatus(client, status);
+    }
+    // The program never reads the output row, but the client needs room for it.
+    outputBuffers_.clear();
+    for (short i = 0; i < output_.Count(); ++i) {
+        XSQLVAR& var = output_.get()->sqlvar[i];
+        const std::size_t size = static_cast<std::size_t>(var.sqllen) + sizeof(short);
+        auto& buffer = outputBuffers_.emplace_back(std::make_unique<char[]>(alignof(std::max_align_t) + size));
+        var.sqlind = reinterpret_cast<short*>(buffer.get());
+        var.sqldata = buffer.get() + alignof(std::max_align_t);
+    }
+}
+
+void SqlStatement::DescribeInputs(const std::vector<std::u16string>& names) {
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    input_.Resize(static_cast<short>(std::max<std::size_t>(names.size(), 1)));
+    client.dsql_describe_bind(status, &handle_, connection_->Dialect(), input_.get());
+    CheckStatus(client, status);
+    if (input_.Count() > input_.Capacity()) {
+        input_.Resize(input_.Count());
+        client.dsql_describe_bind(status, &handle_, connection_->Dialect(), input_.get());
+        CheckStatus(client, status);
+    }
+    params_.clear();
+    params_.reserve(static_cast<std::size_t>(input_.Count()));
+    for (short i = 0; i < input_.Count(); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        params_.emplace_back(input_.get()->sqlvar[i], index < names.size() ? names[index] : std::u16string());
+    }
+}
+
+int SqlStatement::ReadStatementType() {
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    const char items[] = {isc_info_sql_stmt_type};
+    char result[16] = {};
+    client.dsql_sql_info(status, &handle_, sizeof items, items, sizeof result, result);
+    CheckStatus(client, status);
+    if (result[0] != isc_info_sql_stmt_type) return 0;
+    const unsigned length = static_cast<unsigned char>(result[1]) | (static_cast<unsigned char>(result[2]) << 8);
+    int value = 0;
+    for (unsigned i = 0; i < length && i < 4; ++i) value |= static_cast<unsigned char>(result[3 + i]) << (8 * i);
+    return value;
+}
+
+void SqlStatement::Execute() {
+    Prepare();
+    transaction_->EnsureStarted();
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    XSQLDA* in = params_.empty() ? nullptr : input_.get();
+    if (statementType_ == isc_info_sql_stmt_exec_procedure || statementType_ == isc_info_sql_stmt_insert) {
+        XSQLDA* out = output_.Count() > 0 ? output_.get() : nullptr;
+        client.dsql_execute2(status, transaction_->Handle(), &handle_, connection_->Dialect(), in, out);
+    } else {
+        client.dsql_execute(status, transaction_->Handle(), &handle_, connection_->Dialect(), in);
+    }
+    CheckStatus(client, status);
+    if (ChangesData(statementType_)) transaction_->CommitRetaining();
+}
+
+SqlParam& SqlStatement::Param(std::size_t index) {
+    Prepare();
+    if (index >= params_.size()) {
+        throw DatabaseError(u"Parameter " + DecimalText(static_cast<long long>(index)) + u" does not exist");
+    }
+    return params_[index];
+}
+
+SqlParam& SqlStatement::ParamByName(std::u16string_view name) {
+    Prepare();
+    for (auto& param : params_) {
+        if (SameName(param.Name(), name)) return param;
+    }
+    throw DatabaseError(u"Parameter " + std::u16string(name) + u" does not exist");
+}
+
+void SqlStatement::Free() noexcept {
+    if (handle_ != 0 && connection_ != nullptr && connection_->IsOpen()) {
+        ISC_STATUS_ARRAY status{};
+        connection_->Client().dsql_free_statement(status, &handle_, DSQL_drop);
+    }
+    handle_ = 0;
+    prepared_ = false;
+    params_.clear();
+}
+
+}  // namespace velkaro

@@ -1,0 +1,70 @@
+// A reusable statement bound to the connection and the transaction. Named
+// markers (":ID") are sent as positional ones; every execution that changes
+// data is committed at once with commit retaining.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ibase.h>
+
+#include "database/sql_param.h"
+
+namespace velkaro {
+
+class DatabaseConnection;
+class DatabaseTransaction;
+
+// Owned XSQLDA storage for a number of variables.
+class Sqlda {
+public:
+    void Resize(short count);
+    XSQLDA* get() { return reinterpret_cast<XSQLDA*>(storage_.get()); }
+    short Capacity() { return storage_ ? get()->sqln : 0; }
+    short Count() { return storage_ ? get()->sqld : 0; }
+
+private:
+    std::unique_ptr<std::max_align_t[]> storage_;
+};
+
+class SqlStatement {
+public:
+    SqlStatement() = default;
+    ~SqlStatement() { Free(); }
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    void Bind(DatabaseConnection& connection, DatabaseTransaction& transaction);
+    // A different text makes the statement unprepared; nothing is sent.
+    void SetSql(std::u16string_view sql);
+    void Prepare();
+    void Execute();
+    // Both prepare first when needed.
+    SqlParam& Param(std::size_t index);
+    SqlParam& ParamByName(std::u16string_view name);
+    // Drops the statement on the server; failures are ignored.
+    void Free() noexcept;
+
+    bool IsPrepared() const { return prepared_; }
+
+private:
+    void DescribeOutputs();
+    void DescribeInputs(const std::vector<std::u16string>& names);
+    int ReadStatementType();
+
+    DatabaseConnection* connection_ = nullptr;
+    DatabaseTransaction* transaction_ = nullptr;
+    std::u16string sql_;
+    bool prepared_ = false;
+    isc_stmt_handle handle_ = 0;
+    int statementType_ = 0;
+    Sqlda input_;
+    Sqlda output_;
+    std::vector<SqlParam> params_;
+    std::vector<std::unique_ptr<char[]>> outputBuffers_;
+};
+
+}  // namespace velkaro

@@ -1,0 +1,30 @@
+#include "importfile/column_map.h"
+
+#include <algorithm>
+
+#include "importfile/failure.h"
+#include "importfile/line_splitter.h"
+#include "importfile/messages.h"
+#include "importfile/text.h"
+
+namespace velkaro {
+
+ColumnMap BuildColumnMap(std::u16string_view headerLine, HeaderVocabulary vocabulary) {
+    ColumnMap map{};
+    const auto& names = HeaderNames(vocabulary);
+    for (const ImportToken& token : SplitHeaderLine(headerLine)) {
+        const std::u16string upper = AsciiUpper(token.text);
+        for (std::size_t field = 0; field < names.size(); ++field) {
+            if (names[field] == upper) map[field] = token.column;
+        }
+    }
+    return map;
+}
+
+void CheckColumnMap(const ColumnMap& map) {
+    if (std::find(map.begin(), map.end(), 0) != map.end()) {
+        throw Failure(messages::kBadImportFile);
+    }
+}
+
+}  // namespace velkaro

@@ -1,0 +1,178 @@
+#include "importfile/date_reading.h"
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace velkaro {
+namespace {
+
+std::string ExpandShorthands(std::string_view format) {
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            const char c = format[i + 1];
+            if (c == 'D') {
+                out += "%m/%d/%y";
+                ++i;
+                continue;
+            }
+            if (c == 'F') {
+                out += "%Y-%m-%d";
+                ++i;
+                continue;
+            }
+            out += format.substr(i, 2);
+            ++i;
+            continue;
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+struct Number {
+    int value;
+    int digits;
+};
+
+class DateScanner {
+public:
+    explicit DateScanner(std::u16string_view text, char16_t separator)
+        : text_(text), separator_(separator) {}
+
+    void SkipBlanks() {
+        while (pos_ < text_.size() && text_[pos_] == u' ') ++pos_;
+    }
+    bool AtEnd() const { return pos_ == text_.size(); }
+    bool TakeSeparator() {
+        SkipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == separator_) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<Number> TakeNumber() {
+        SkipBlanks();
+        Number n{0, 0};
+        while (pos_ < text_.size() && n.value < 1000 && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
+            n.value = n.value * 10 + (text_[pos_] - u'0');
+            ++n.digits;
+            ++pos_;
+        }
+        if (n.digits == 0) return std::nullopt;
+        return n;
+    }
+
+private:
+    std::u16string_view text_;
+    char16_t separator_;
+    std::size_t pos_ = 0;
+};
+
+int WindowedYear(const Number& year, int currentYear) {
+    if (year.digits > 2) return year.value;
+    const int base = currentYear - 50;
+    int value = year.value + (base / 100) * 100;
+    if (value < base) value += 100;
+    return value;
+}
+
+std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, const DateSettings& settings,
+                                                    int currentYear) {
+    DateScanner scan(text, settings.separator);
+    const auto first = scan.TakeNumber();
+    if (!first || !scan.TakeSeparator()) return std::nullopt;
+    const auto second = scan.TakeNumber();
+    if (!second) return std::nullopt;
+    std::optional<Number> third;
+    if (scan.TakeSeparator()) {
+        third = scan.TakeNumber();
+        if (!third) return std::nullopt;
+        scan.TakeSeparator();
+    }
+    scan.SkipBlanks();
+    if (!scan.AtEnd()) return std::nullopt;
+
+    int day, month, year;
+    if (third) {
+        std::array<Number, 3> n = {*first, *second, *third};
+        Number y{};
+        switch (settings.order) {
+            case DateOrder::DayMonthYear:
+                day = n[0].value, month = n[1].value, y = n[2];
+                break;
+            case DateOrder::MonthDayYear:
+                month = n[0].value, day = n[1].value, y = n[2];
+                break;
+            case DateOrder::YearMonthDay:
+            default:
+                y = n[0], month = n[1].value, day = n[2].value;
+                break;
+        }
+        year = WindowedYear(y, currentYear);
+    } else {
+        year = currentYear;
+        if (settings.order == DateOrder::DayMonthYear) {
+            day = first->value, month = second->value;
+        } else {
+            month = first->value, day = second->value;
+        }
+    }
+    if (year < 1 || year > 9999) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (month < 1 || month > 12 || day < 1 || !date.ok()) return std::nullopt;
+    return date;
+}
+
+}  // namespace
+
+DateSettings DateSettingsFromFormat(std::string_view rawFormat) {
+    const std::string format = ExpandShorthands(rawFormat);
+    DateSettings settings;
+    bool orderFound = false;
+    bool separatorFound = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            std::size_t k = i + 1;
+            // Flags, width and the E/O modifiers belong to the conversion.
+            while (k < format.size() && (std::strchr("_-0^#", format[k]) != nullptr ||
+                                         std::isdigit(static_cast<unsigned char>(format[k])))) {
+                ++k;
+            }
+            if (k < format.size() && (format[k] == 'E' || format[k] == 'O')) ++k;
+            if (k >= format.size()) break;
+            const char c = format[k];
+            if (!orderFound) {
+                if (c == 'd' || c == 'e') {
+                    settings.order = DateOrder::DayMonthYear, orderFound = true;
+                } else if (c == 'm') {
+                    settings.order = DateOrder::MonthDayYear, orderFound = true;
+                } else if (c == 'Y' || c == 'y' || c == 'C' || c == 'G') {
+                    settings.order = DateOrder::YearMonthDay, orderFound = true;
+                }
+            }
+            i = k;
+            continue;
+        }
+        const auto u = static_cast<unsigned char>(format[i]);
+        if (!separatorFound && u < 0x80 && !std::isalnum(u) && u != ' ') {
+            settings.separator = static_cast<char16_t>(u);
+            separatorFound = true;
+        }
+    }
+    return settings;
+}
+
+std::chrono::year_month_day ParseDateOrToday(std::u16string_view text, const DateSettings& settings,
+                                             std::chrono::year_month_day today) {
+    const int currentYear = static_cast<int>(today.year());
+    return ReadDate(text, settings, currentYear).value_or(today);
+}
+
+}  // namespace velkaro

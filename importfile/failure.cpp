@@ -1,0 +1,9 @@
+#include "importfile/failure.h"
+
+#include "importfile/codepage.h"
+
+namespace velkaro {
+
+Failure::Failure(std::u16string_view message) : message_(message), utf8_(EncodeUtf8(message)) {}
+
+}  // namespace velkaro

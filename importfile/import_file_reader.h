@@ -1,0 +1,41 @@
+// Reads the import file line by line, in Windows-1252.
+//
+// A line ends at LF, CR LF, a Ctrl-Z byte or the end of the file; a CR that
+// is not followed by LF is dropped. Ctrl-Z where a line would begin is the end
+// of the file. The file is read through one fixed buffer, so memory does not
+// grow with the file (only with the longest line).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkaro {
+
+class ImportFileReader {
+public:
+    ImportFileReader();
+    ~ImportFileReader();
+    ImportFileReader(const ImportFileReader&) = delete;
+    ImportFileReader& operator=(const ImportFileReader&) = delete;
+
+    // Throws IoFailure with the program's text for the cause.
+    void Open(std::u16string_view fileName);
+    // The next line, valid until the next call; empty at the end of the file.
+    std::u16string_view ReadLine();
+    // True when no byte is left or the next byte is Ctrl-Z. May read ahead.
+    bool AtEnd();
+    void Close() noexcept;
+
+private:
+    bool Fill();
+
+    int fd_ = -1;
+    bool eof_ = false;
+    std::vector<unsigned char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    std::u16string line_;
+};
+
+}  // namespace velkaro

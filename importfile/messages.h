@@ -1,0 +1,38 @@
+// Every text the program prints, in one place, so that no message is retyped.
+#pragma once
+
+#include <string_view>
+
+namespace velkaro::messages {
+
+inline constexpr std::u16string_view kBanner = u"Velkaro Version 1.0.0.6";
+inline constexpr std::u16string_view kOpeningSettings = u"Ini oeffnen";
+inline constexpr std::u16string_view kConnecting = u"Verbindung zu Interbase/Firebird herstellen.";
+inline constexpr std::u16string_view kMarkingCustomers = u"Markierung der alten Kundendaten";
+inline constexpr std::u16string_view kMarkingVehicles = u"Markierung der alten Fahrzeugdaten";
+inline constexpr std::u16string_view kImportCustomer = u"Import Kunde:";
+inline constexpr std::u16string_view kImportVehicle = u"Import Fahrzeug:";
+
+// Fatal messages.
+inline constexpr std::u16string_view kFileNotFound = u"Datei nicht gefunden";
+inline constexpr std::u16string_view kFileAgeError = u"FileAgeError";
+inline constexpr std::u16string_view kBadImportFile = u"Fehler in der Importdatei!";
+inline constexpr std::u16string_view kInvalidFileName = u"Ungültiger Dateiname";
+inline constexpr std::u16string_view kTooManyOpenFiles = u"Zu viele geöffnete Dateien";
+inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
+
+// Formats; %s and %d are filled by the Format* helpers below.
+inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";
+inline constexpr std::u16string_view kNotAnIntegerFormat = u"'%s' ist kein gültiger Integerwert";
+inline constexpr std::u16string_view kCustomerErrorFormat = u"Fehler in Kunde: %s Meldung: %s";
+inline constexpr std::u16string_view kVehicleErrorFormat = u"Fehler in Fzg: %s Meldung: %s";
+inline constexpr std::u16string_view kSummaryFormat = u"Kunde: %d Fahrzeuge: %d Fehler: %d";
+
+// Database session texts, as the client layer words them.
+inline constexpr std::u16string_view kInvalidConnectionPath = u"Invalid connection path";
+inline constexpr std::u16string_view kDpbTooLong = u"Invalid DPB: Contents over 255 characters";
+inline constexpr std::u16string_view kBlankSql = u"Blank SQL statement not allowed";
+inline constexpr std::u16string_view kClientLibraryMissing =
+    u"Unable to load client library: libfbclient.so.2 or libfbclient.so";
+
+}  // namespace velkaro::messages
