@@ -1,7 +1,9 @@
 #include "app/ini_reader.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 #include "importfile/codepage.h"
 #include "importfile/text.h"
@@ -35,6 +37,26 @@ std::u16string_view Unquote(std::u16string_view value) {
     return value;
 }
 
+// The whole file, or nothing when it cannot be read (missing, a folder ...).
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 }  // namespace
 
 std::u16string DecodeSettingsText(std::string_view bytes) {
@@ -54,7 +76,6 @@ std::u16string DecodeSettingsText(std::string_view bytes) {
 bool FindIniValue(std::u16string_view content, std::u16string_view section, std::u16string_view key,
                   std::u16string& value) {
     bool inSection = false;
-    bool sectionSeen = false;
     std::size_t pos = 0;
     while (pos <= content.size()) {
         std::size_t end = content.find(u'\n', pos);
@@ -67,9 +88,7 @@ bool FindIniValue(std::u16string_view content, std::u16string_view section, std:
             const std::size_t close = line.find(u']');
             if (close == std::u16string_view::npos) continue;
             if (inSection) return false;  // the first section of that name is the one that counts
-            const bool match = SameName(TrimBlanksAndTabs(line.substr(1, close - 1)), section);
-            inSection = match && !sectionSeen;
-            sectionSeen = sectionSeen || match;
+            inSection = SameName(TrimBlanksAndTabs(line.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;
@@ -84,11 +103,11 @@ bool FindIniValue(std::u16string_view content, std::u16string_view section, std:
 
 std::u16string IniReader::ReadString(std::u16string_view section, std::u16string_view key,
                                      std::u16string_view defaultValue) const {
-    std::ifstream file(path_, std::ios::binary);
-    if (!file) return std::u16string(defaultValue);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto bytes = ReadWholeFile(path_);
     std::u16string value;
-    if (!FindIniValue(DecodeSettingsText(bytes), section, key, value)) return std::u16string(defaultValue);
+    if (!bytes || !FindIniValue(DecodeSettingsText(*bytes), section, key, value)) {
+        return std::u16string(defaultValue);
+    }
     return value;
 }
 

@@ -1,0 +1,65 @@
+#include "app/console.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "importfile/failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace velkaro {
+namespace {
+
+std::u16string FailureOf(int fd) {
+    FdConsole console(fd);
+    try {
+        console.WriteLine(u"x");
+    } catch (const IoFailure& f) {
+        return f.message();
+    }
+    return u"<no failure>";
+}
+
+TEST(FdConsole, FilesGetWindows1252AndCrLf) {
+    test::TempDir dir;
+    const std::string path = dir.File("out.txt");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    {
+        FdConsole console(fd);
+        console.WriteLine(u"Müller €");
+        console.WriteLine(u"a\r\nb\r\n");
+        console.WriteLine(u"Ł");
+    }
+    ::close(fd);
+    EXPECT_EQ(test::ReadFileBytes(path), "M\xFCller \x80\r\na\r\nb\r\n\r\n?\r\n");
+}
+
+TEST(FdConsole, RefusedWritesCarryTheErrorText) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(FailureOf(full), u"E/A-Fehler 28");
+    ::close(full);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ::close(fds[0]);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(FailureOf(fds[1]), u"E/A-Fehler 32");
+    std::signal(SIGPIPE, previous);
+    ::close(fds[1]);
+
+    const int closed = ::dup(1);
+    ::close(closed);
+    EXPECT_EQ(FailureOf(closed), u"E/A-Fehler 105");
+
+    const int readOnly = ::open("/dev/null", O_RDONLY);
+    EXPECT_EQ(FailureOf(readOnly), u"E/A-Fehler 105");
+    ::close(readOnly);
+}
+
+}  // namespace
+}  // namespace velkaro

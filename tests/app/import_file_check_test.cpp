@@ -1,0 +1,62 @@
+#include "app/import_file_check.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "importfile/codepage.h"
+#include "importfile/failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace velkaro {
+namespace {
+
+std::u16string FailureOf(const std::string& path) {
+    try {
+        CheckImportFileExists(DecodeUtf8(path).value());
+        (void)TakeFileDate(DecodeUtf8(path).value());
+    } catch (const Failure& f) {
+        return f.message();
+    }
+    return u"";
+}
+
+TEST(ImportFileCheck, OnlyAnExistingNonFolderCounts) {
+    test::TempDir dir;
+    const std::string file = dir.Write("import.txt", "x");
+    ASSERT_EQ(symlink(file.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("gone").c_str(), dir.File("dangling").c_str()), 0);
+    EXPECT_EQ(FailureOf(file), u"");
+    EXPECT_EQ(FailureOf(dir.File("link")), u"");
+    EXPECT_EQ(FailureOf(dir.File("dangling")), u"Datei nicht gefunden");
+    EXPECT_EQ(FailureOf(dir.path()), u"Datei nicht gefunden");
+    EXPECT_EQ(FailureOf(dir.File("missing")), u"Datei nicht gefunden");
+    EXPECT_EQ(FailureOf(""), u"Datei nicht gefunden");
+}
+
+TEST(ImportFileCheck, FileDateIsLocalTimeWithMilliseconds) {
+    test::TempDir dir;
+    const std::string file = dir.Write("import.txt", "x");
+    // 2024-07-01 12:34:56.789987 UTC; Europe/Berlin is two hours ahead then.
+    const timespec times[2] = {{1719837296, 789987000}, {1719837296, 789987000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const LocalDateTime date = TakeFileDate(DecodeUtf8(file).value());
+    if (saved) {
+        setenv("TZ", previous.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    EXPECT_EQ(date, (LocalDateTime{2024, 7, 1, 14, 34, 56, 789}));
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,0 +1,113 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ini_reader.h"
+#include "importfile/codepage.h"
+#include "tests/support/temp_dir.h"
+
+namespace velkaro {
+namespace {
+
+struct IniCase {
+    const char* name;
+    std::u16string content;
+    std::u16string section;
+    std::u16string key;
+    std::u16string expected;  // u"<missing>" when the default must come back
+};
+
+TEST(IniReader, FindsValuesAsTheSettingsExpect) {
+    const std::u16string missing = u"<missing>";
+    const std::vector<IniCase> cases = {
+        {"plain", u"[IMPORT]\nDATEI=a.txt\n", u"IMPORT", u"DATEI", u"a.txt"},
+        {"lower-case names", u"[import]\ndatei=a.txt\n", u"IMPORT", u"DATEI", u"a.txt"},
+        {"blanks and tabs around", u"[IMPORT]\n  DATEI \t=\t  a b.txt  \r\n", u"IMPORT", u"DATEI", u"a b.txt"},
+        {"double quotes dropped", u"[I]\nK=\"  x \"\n", u"I", u"K", u"  x "},
+        {"single quotes dropped", u"[I]\nK='x'\n", u"I", u"K", u"x"},
+        {"one pair only", u"[I]\nK=\"\"x\"\"\n", u"I", u"K", u"\"x\""},
+        {"mixed quotes stay", u"[I]\nK=\"x'\n", u"I", u"K", u"\"x'"},
+        {"empty value", u"[I]\nK=\n", u"I", u"K", u""},
+        {"missing key", u"[I]\nJ=1\n", u"I", u"K", missing},
+        {"missing section", u"[J]\nK=1\n", u"I", u"K", missing},
+        {"key of another section", u"[J]\nK=1\n[I]\nL=2\n", u"I", u"K", missing},
+        {"first key wins", u"[I]\nK=1\nK=2\n", u"I", u"K", u"1"},
+        {"first section wins", u"[I]\nL=1\n[I]\nK=2\n", u"I", u"K", missing},
+        {"comments ignored", u"[I]\n;K=1\n#K=2\nK=3\n", u"I", u"K", u"3"},
+        {"junk lines ignored", u"junk\n[I]\nnothing here\nK=3\n", u"I", u"K", u"3"},
+        {"equals in value", u"[I]\nK=a=b\n", u"I", u"K", u"a=b"},
+        {"no final break", u"[I]\nK=x", u"I", u"K", u"x"},
+        {"cut to 2047", u"[I]\nK=" + std::u16string(3000, u'v') + u"\n", u"I", u"K", std::u16string(2047, u'v')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string value = missing;
+        FindIniValue(c.content, c.section, c.key, value);
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
+TEST(IniReader, ReadsTheFileAgainForEveryValueAndNeverFails) {
+    test::TempDir dir;
+    const IniReader ini(dir.File("velkaro.ini"));
+    EXPECT_EQ(ini.ReadString(u"I", u"K", u"def"), u"def");
+    dir.Write("velkaro.ini", "[I]\nK=1\n");
+    EXPECT_EQ(ini.ReadString(u"I", u"K", u""), u"1");
+    dir.Write("velkaro.ini", "[I]\nK=2\n");
+    EXPECT_EQ(ini.ReadString(u"I", u"K", u""), u"2");
+    EXPECT_EQ(IniReader(dir.path()).ReadString(u"I", u"K", u""), u"");
+}
+
+TEST(DecodeSettingsText, Utf8WhenMarkedOrValidElseWindows1252) {
+    EXPECT_EQ(DecodeSettingsText("\xEF\xBB\xBF[I]"), u"[I]");
+    EXPECT_EQ(DecodeSettingsText("M\xC3\xBCller"), u"Müller");
+    EXPECT_EQ(DecodeSettingsText("M\xFCller"), u"Müller");
+    EXPECT_EQ(DecodeSettingsText("plain"), u"plain");
+}
+
+TEST(ChooseHeaderVocabulary, UpperCasesAToZAndComparesExactly) {
+    const std::pair<std::u16string, HeaderVocabulary> cases[] = {
+        {u"tarvos", HeaderVocabulary::German},      {u"Tarvos", HeaderVocabulary::German},
+        {u"TARVOS", HeaderVocabulary::German},      {u"tarvos_en", HeaderVocabulary::English},
+        {u"TARVOS_EN", HeaderVocabulary::English},  {u"TARVOS EN", HeaderVocabulary::Internal},
+        {u"TARVOS-EN", HeaderVocabulary::Internal}, {u"TARVOSX", HeaderVocabulary::Internal},
+        {u"", HeaderVocabulary::Internal},          {u"internal", HeaderVocabulary::Internal},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(EncodeUtf8(value));
+        EXPECT_EQ(ChooseHeaderVocabulary(value), expected);
+    }
+}
+
+TEST(ReadSettings, TakesTheFourKeysAndThePasswordFromTheEnvironment) {
+    test::TempDir dir;
+    const std::string ini = dir.Write("velkaro.ini",
+                                      "[SERVERINFO]\nIP = db.example \nPATH=  /srv/db/kunden.fdb  \n"
+                                      "[IMPORT]\nDATEI=\"/data/export.csv\"\nDateiFormat= \"TARVOS\" \n"
+                                      "PASSWORD=not-this-one\n");
+    const Settings s = ReadSettings(ini, "geheim");
+    EXPECT_EQ(s.server, u"db.example");
+    EXPECT_EQ(s.databasePath, u"/srv/db/kunden.fdb");
+    EXPECT_EQ(s.importFileName, u"/data/export.csv");
+    EXPECT_EQ(s.vocabulary, HeaderVocabulary::German);
+    EXPECT_EQ(s.password, u"geheim");
+    EXPECT_EQ(ReadSettings(ini, nullptr).password, u"");
+    const Settings none = ReadSettings(dir.File("missing.ini"), nullptr);
+    EXPECT_EQ(none.importFileName, u"");
+    EXPECT_EQ(none.vocabulary, HeaderVocabulary::Internal);
+}
+
+TEST(SettingsPathFor, ReplacesTheExtensionOfTheFileNameOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/velkaro/velkaro", "/opt/velkaro/velkaro.ini"},
+        {"/opt/velkaro/velkaro.bin", "/opt/velkaro/velkaro.ini"},
+        {"/opt/import.alt/velkaro", "/opt/import.alt/velkaro.ini"},
+        {"/opt/import.alt/velkaro.1.x", "/opt/import.alt/velkaro.1.ini"},
+        {"/opt/.hidden", "/opt/.ini"},
+        {"velkaro", "velkaro.ini"},
+    };
+    for (const auto& [exe, ini] : cases) EXPECT_EQ(SettingsPathFor(exe), ini) << exe;
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "database/attach_parameters.h"
+#include "database/database_error.h"
+#include "database/named_markers.h"
+#include "importfile/codepage.h"
+
+namespace velkaro {
+namespace {
+
+TEST(AttachString, JoinsWithAColonAndTrims) {
+    EXPECT_EQ(AttachString(u"db", u"/srv/k.fdb"), u"db:/srv/k.fdb");
+    EXPECT_EQ(AttachString(u"", u"/srv/k.fdb"), u":/srv/k.fdb");
+    EXPECT_EQ(AttachString(u"  db\t", u"C:\\Daten\\k.fdb "), u"db\t:C:\\Daten\\k.fdb");
+    EXPECT_EQ(AttachString(u"db", u""), u"db:");
+}
+
+TEST(IsValidConnectionPath, AColonMustBeFollowedByASlash) {
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"C:\\Daten\\kunden.fdb", true}, {u"/srv/db/kunden.fdb", true}, {u"C:/x.fdb", true},
+        {u"kunden", true},                {u"kunden:", true},            {u"", true},
+        {u"dbhost:C:\\x", false},         {u"dbhost:kunden", false},     {u"\"a:b\":/x", true},
+    };
+    for (const auto& [path, valid] : cases) {
+        SCOPED_TRACE(EncodeUtf8(path));
+        EXPECT_EQ(IsValidConnectionPath(path), valid);
+    }
+}
+
+TEST(BuildDpb, ItemsInOrderWithLengthBytes) {
+    EXPECT_EQ(BuildDpb(u"SYSDBA", u"pw", u"ISO8859_1"),
+              std::string("\x01\x1C\x06SYSDBA\x1D\x02pw\x30\x09ISO8859_1"));
+    EXPECT_EQ(BuildDpb(u"SYSDBA", u"", u"ISO8859_1").substr(9, 2), std::string("\x1D\x00", 2));
+    EXPECT_NO_THROW(BuildDpb(u"SYSDBA", std::u16string(255, u'p'), u"ISO8859_1"));
+    try {
+        BuildDpb(u"SYSDBA", std::u16string(256, u'p'), u"ISO8859_1");
+        FAIL() << "no failure";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), u"Invalid DPB: Contents over 255 characters");
+    }
+}
+
+TEST(RewriteNamedMarkers, PositionalMarkersAndNamesInOrder) {
+    const PositionalSql p = RewriteNamedMarkers(u"UPDATE T SET A=:Datum, B=':no', \"C:x\"=:B_2 WHERE ID=1");
+    EXPECT_EQ(p.sql, u"UPDATE T SET A=?, B=':no', \"C:x\"=? WHERE ID=1");
+    EXPECT_EQ(p.names, (std::vector<std::u16string>{u"Datum", u"B_2"}));
+    const PositionalSql none = RewriteNamedMarkers(u"UPDATE FZG set INAS400='N'");
+    EXPECT_EQ(none.sql, u"UPDATE FZG set INAS400='N'");
+    EXPECT_TRUE(none.names.empty());
+}
+
+}  // namespace
+}  // namespace velkaro

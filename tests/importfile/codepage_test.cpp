@@ -1,0 +1,39 @@
+#include "importfile/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace velkaro {
+namespace {
+
+TEST(Windows1252, EveryByteRoundTrips) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    const std::u16string text = DecodeWindows1252(all);
+    ASSERT_EQ(text.size(), 256u);
+    EXPECT_EQ(EncodeWindows1252(text), all);
+}
+
+TEST(Windows1252, MapsTheHighRangeAndTheUndefinedBytes) {
+    EXPECT_EQ(DecodeWindows1252("\x80\x81\x8D\x8F\x90\x9D\x9F\xFC"),
+              std::u16string(u"\u20AC\u0081\u008D\u008F\u0090\u009D\u0178\u00FC"));
+}
+
+TEST(Windows1252, CharactersItLacksBecomeQuestionMarks) {
+    EXPECT_EQ(EncodeWindows1252(u"a\u0141b\u4E2D"), "a?b?");
+}
+
+TEST(Utf8, DecodesValidAndRejectsMalformedText) {
+    EXPECT_EQ(DecodeUtf8("M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"), std::u16string(u"Müller € \U0001F600"));
+    for (const char* bad : {"\xC3", "\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xFC", "\xE2\x82"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DecodeUtf8(bad).has_value());
+    }
+}
+
+TEST(Utf8, EncodesSurrogatePairsAndReplacesLoneOnes) {
+    EXPECT_EQ(EncodeUtf8(u"\U0001F600ü"), "\xF0\x9F\x98\x80\xC3\xBC");
+    EXPECT_EQ(EncodeUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,0 +1,103 @@
+#include "importfile/import_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "importfile/codepage.h"
+#include "importfile/failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace velkaro {
+namespace {
+
+// Reads the file as the import pass does: the first line without asking
+// AtEnd, then lines while AtEnd is false.
+std::vector<std::u16string> ReadAll(const std::string& bytes) {
+    test::TempDir dir;
+    const std::string path = dir.Write("import.txt", bytes);
+    ImportFileReader reader;
+    reader.Open(DecodeUtf8(path).value());
+    std::vector<std::u16string> lines{std::u16string(reader.ReadLine())};
+    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+    reader.Close();
+    return lines;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::u16string> lines;
+};
+
+TEST(ImportFileReader, LineEndingsAndTheEndOfFileMark) {
+    const std::vector<ReaderCase> cases = {
+        {"LF", "h\na\nb\n", {u"h", u"a", u"b"}},
+        {"CR LF", "h\r\na\r\nb\r\n", {u"h", u"a", u"b"}},
+        {"no final break", "h\na", {u"h", u"a"}},
+        {"empty lines count", "h\n\na\n\n", {u"h", u"", u"a", u""}},
+        {"lone CR dropped", "h\nx\ry\rz\r", {u"h", u"xyz"}},
+        {"CR CR LF", "h\na\r\r\nb", {u"h", u"a", u"b"}},
+        {"Ctrl-Z after last break", "h\na\n\x1A", {u"h", u"a"}},
+        {"Ctrl-Z ends file", "h\n\x1A" "b\n", {u"h"}},
+        {"Ctrl-Z mid-line splits", "h\na\x1A" "b\n", {u"h", u"a", u"b"}},
+        {"empty file", "", {u""}},
+        {"byte-order mark kept", "\xEF\xBB\xBFKDNR\n", {u"\u00EF\u00BB\u00BFKDNR"}},
+        {"Windows-1252", "M\xFCller\x80\n", {u"Müller€"}},
+        {"NUL is a character", std::string("a\0b\n", 4), {std::u16string(u"a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadAll(c.bytes), c.lines);
+    }
+}
+
+TEST(ImportFileReader, LinesLongerThanTheBufferAndBreaksAcrossIt) {
+    // The reader's buffer is 1 MiB; put a CR LF exactly on its edge.
+    const std::string first((1 << 20) - 1, 'x');
+    const std::string second(3 << 20, 'y');
+    const auto lines = ReadAll(first + "\r\n" + second + "\nz");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), first.size());
+    EXPECT_EQ(lines[1].size(), second.size());
+    EXPECT_EQ(lines[2], u"z");
+}
+
+TEST(ImportFileReader, OpenFailuresCarryTheProgramsTexts) {
+    test::TempDir dir;
+    dir.Write("file", "x");
+    const std::string loop = dir.File("loop");
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const std::pair<std::string, std::u16string> cases[] = {
+        {dir.File("missing"), u"Datei nicht gefunden"},
+        {dir.File("file/below"), u"Datei nicht gefunden"},
+        {dir.File(std::string(300, 'n')), u"Ungültiger Dateiname"},
+        {loop, u"Ungültiger Dateiname"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        ImportFileReader reader;
+        try {
+            reader.Open(DecodeUtf8(path).value());
+            ADD_FAILURE() << "opened";
+        } catch (const IoFailure& f) {
+            EXPECT_EQ(f.message(), message);
+        }
+    }
+}
+
+TEST(ImportFileReader, ReadingAFolderFailsWithTheErrorNumber) {
+    test::TempDir dir;
+    ImportFileReader reader;
+    reader.Open(DecodeUtf8(dir.path()).value());
+    try {
+        reader.ReadLine();
+        FAIL() << "read a folder";
+    } catch (const IoFailure& f) {
+        EXPECT_EQ(f.message(), u"E/A-Fehler 21");
+    }
+}
+
+}  // namespace
+}  // namespace velkaro

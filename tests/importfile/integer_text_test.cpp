@@ -1,0 +1,125 @@
+#include "importfile/integer_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "importfile/codepage.h"
+#include "importfile/failure.h"
+
+namespace velkaro {
+namespace {
+
+struct IntegerCase {
+    std::u16string text;
+    std::optional<std::int32_t> expected;
+};
+
+TEST(ParseIntegerText, AcceptsExactlyTheIntegerSyntax) {
+    const IntegerCase cases[] = {
+        {u"0", 0},
+        {u"4711", 4711},
+        {u"  42", 42},
+        {u"+7", 7},
+        {u"-12", -12},
+        {u"000123", 123},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", -2147483647 - 1},
+        {u"2147483648", std::nullopt},
+        {u"-2147483649", std::nullopt},
+        {u"99999999999999999999", std::nullopt},
+        {u"$1F", 31},
+        {u"x1F", 31},
+        {u"X1f", 31},
+        {u"0x1F", 31},
+        {u"0X1F", 31},
+        {u"-$10", -16},
+        {u"$FFFFFFFF", -1},
+        {u"$7FFFFFFF", 2147483647},
+        {u"$80000000", -2147483647 - 1},
+        {u"$00000000FF", 255},
+        {u"$100000000", std::nullopt},
+        {u"$", std::nullopt},
+        {u"0x", std::nullopt},
+        {u"$G", std::nullopt},
+        {u"", std::nullopt},
+        {u"   ", std::nullopt},
+        {u"-", std::nullopt},
+        {u"- 5", std::nullopt},
+        {u"\t5", std::nullopt},
+        {u"5 ", std::nullopt},
+        {u"12 345", std::nullopt},
+        {u"1.5", std::nullopt},
+        {u"++1", std::nullopt},
+        {std::u16string(u"12\0xyz", 6), 12},
+        {std::u16string(u"\0", 1), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.text));
+        EXPECT_EQ(TryParseIntegerText(c.text), c.expected);
+    }
+}
+
+TEST(ParseIntegerText, FailureQuotesTheText) {
+    try {
+        ParseIntegerText(u"12a");
+        FAIL() << "no failure";
+    } catch (const ConversionFailure& f) {
+        EXPECT_EQ(f.message(), u"'12a' ist kein gültiger Integerwert");
+    }
+}
+
+TEST(ParseCustomerNumber, NeverFails) {
+    const std::pair<std::u16string, std::int32_t> cases[] = {
+        {u"INTERN", -1},
+        {u"intern", 0},
+        {u"", 0},
+        {u"0", 0},
+        {u"4711", 4711},
+        {u"D4711", 1004711},
+        {u"D", 0},
+        {u"d4711", 0},
+        {u"DE4711", 0},
+        {u"D-12", 999988},
+        {u"D$10", 1000016},
+        {u"+7", 7},
+        {u"-12", -12},
+        {u"$1F", 31},
+        {u"x1F", 31},
+        {u"0x1F", 31},
+        {u"12 345", 0},
+        {u"2147483648", 0},
+        {u"D2147483647", -2147483647 - 1 + 999999},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(EncodeUtf8(text));
+        EXPECT_EQ(ParseCustomerNumber(text), expected);
+    }
+}
+
+TEST(DigitsToInteger, KeepsOnlyTheDigits) {
+    const std::pair<std::u16string, std::int32_t> cases[] = {
+        {u"123.456 km", 123456}, {u"1,5", 15}, {u"-20", 20}, {u"km", 0}, {u"", 0},
+        {u"0042", 42},           {u"000000000000000000007", 7}, {u"2.147.483.647", 2147483647},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(EncodeUtf8(text));
+        EXPECT_EQ(DigitsToInteger(text), expected);
+    }
+}
+
+TEST(DigitsToInteger, OverflowFailsQuotingTheKeptDigits) {
+    for (const std::u16string_view text : {u"12.345.678.901 km", u"2147483648"}) {
+        try {
+            DigitsToInteger(text);
+            ADD_FAILURE() << "no failure for " << EncodeUtf8(text);
+        } catch (const ConversionFailure& f) {
+            const std::u16string digits = text[0] == u'1' ? u"12345678901" : u"2147483648";
+            EXPECT_EQ(f.message(), u"'" + digits + u"' ist kein gültiger Integerwert");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,0 +1,179 @@
+#include "tests/support/test_database.h"
+
+#include <ibase.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "tests/support/process.h"
+
+namespace velkaro::test {
+namespace {
+
+std::string StatusText(const ISC_STATUS* status) {
+    std::string text;
+    char buffer[1024];
+    const ISC_STATUS* cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) text += std::string(buffer) + "\n";
+    return text;
+}
+
+void Check(const ISC_STATUS* status, std::string_view what) {
+    if (status[0] == 1 && status[1] != 0) throw std::runtime_error(std::string(what) + ": " + StatusText(status));
+}
+
+std::string Dpb() {
+    const std::string& password = RequireTestServer().password;
+    std::string dpb(1, isc_dpb_version1);
+    for (const auto& [code, text] : {std::pair<int, std::string>{isc_dpb_user_name, "SYSDBA"},
+                                     {isc_dpb_password, password},
+                                     {isc_dpb_lc_ctype, "ISO8859_1"}}) {
+        dpb += static_cast<char>(code);
+        dpb += static_cast<char>(text.size());
+        dpb += text;
+    }
+    return dpb;
+}
+
+// One attachment and transaction for one helper call.
+class Session {
+public:
+    explicit Session(const std::string& dsn) {
+        ISC_STATUS_ARRAY status{};
+        const std::string dpb = Dpb();
+        isc_attach_database(status, 0, dsn.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
+        Check(status, "attach " + dsn);
+        isc_start_transaction(status, &tr_, 1, &db_, 0, nullptr);
+        Check(status, "start transaction");
+    }
+    ~Session() {
+        ISC_STATUS_ARRAY status{};
+        if (tr_ != 0) isc_rollback_transaction(status, &tr_);
+        isc_detach_database(status, &db_);
+    }
+    void Commit() {
+        ISC_STATUS_ARRAY status{};
+        isc_commit_transaction(status, &tr_);
+        Check(status, "commit");
+        tr_ = 0;
+    }
+    isc_db_handle db_ = 0;
+    isc_tr_handle tr_ = 0;
+};
+
+std::string NextDatabasePath() {
+    static std::atomic<int> counter{0};
+    return RequireTestServer().root + "/data/test-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + ".fdb";
+}
+
+}  // namespace
+
+const TestServer& RequireTestServer() {
+    static const TestServer server = [] {
+        const char* port = std::getenv("VELKARO_FB_PORT");
+        const char* root = std::getenv("VELKARO_FB_ROOT");
+        const char* password = std::getenv("ISC_PASSWORD");
+        if (!port || !root || !password) {
+            throw std::runtime_error(
+                "the private Firebird server is not running: start it with "
+                "eval \"$(scripts/firebird-server start DIR)\" before the database tests");
+        }
+        return TestServer{port, root, password};
+    }();
+    return server;
+}
+
+TestDatabase::TestDatabase() : path_(NextDatabasePath()) {
+    const TestServer& server = RequireTestServer();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    const std::string create = "CREATE DATABASE '" + Dsn() + "' USER 'SYSDBA' PASSWORD '" + server.password +
+                               "' DEFAULT CHARACTER SET ISO8859_1";
+    isc_dsql_execute_immediate(status, &db, &tr, 0, create.c_str(), 3, nullptr);
+    Check(status, "create database " + path_);
+    isc_detach_database(status, &db);
+    const ProcessResult schema = RunProcess(
+        {"isql-fb", "-q", "-b", "-i", VELKARO_SCHEMA_SQL, Dsn()}, {"", {{"ISC_USER", "SYSDBA"}}, StdoutMode::Pipe});
+    if (schema.exitCode != 0 || !schema.err.empty()) {
+        throw std::runtime_error("schema failed: " + schema.out + schema.err);
+    }
+}
+
+TestDatabase::~TestDatabase() {
+    try {
+        ISC_STATUS_ARRAY status{};
+        Session session(Dsn());
+        isc_rollback_transaction(status, &session.tr_);
+        session.tr_ = 0;
+        isc_drop_database(status, &session.db_);
+    } catch (...) {
+        // A database that cannot be dropped is left in the server's folder.
+    }
+}
+
+void TestDatabase::Execute(std::string_view sql) const {
+    Session session(Dsn());
+    ISC_STATUS_ARRAY status{};
+    const std::string text(sql);
+    isc_dsql_execute_immediate(status, &session.db_, &session.tr_, 0, text.c_str(), 3, nullptr);
+    Check(status, text);
+    session.Commit();
+}
+
+std::vector<Row> TestDatabase::Query(std::string_view sql) const {
+    Session session(Dsn());
+    ISC_STATUS_ARRAY status{};
+    isc_stmt_handle stmt = 0;
+    isc_dsql_allocate_statement(status, &session.db_, &stmt);
+    Check(status, "allocate");
+    constexpr short kMaxColumns = 64;
+    auto storage = std::make_unique<std::max_align_t[]>(XSQLDA_LENGTH(kMaxColumns) / sizeof(std::max_align_t) + 1);
+    auto* out = reinterpret_cast<XSQLDA*>(storage.get());
+    out->version = SQLDA_VERSION1;
+    out->sqln = kMaxColumns;
+    const std::string text(sql);
+    isc_dsql_prepare(status, &session.tr_, &stmt, 0, text.c_str(), 3, out);
+    Check(status, text);
+    // Every column arrives as text, so a test compares what it reads.
+    constexpr short kWidth = 4000;
+    std::vector<std::vector<char>> buffers(static_cast<std::size_t>(out->sqld));
+    std::vector<short> nulls(static_cast<std::size_t>(out->sqld));
+    for (short i = 0; i < out->sqld; ++i) {
+        XSQLVAR& var = out->sqlvar[i];
+        var.sqltype = SQL_VARYING + 1;
+        var.sqllen = kWidth;
+        var.sqlscale = 0;
+        buffers[static_cast<std::size_t>(i)].resize(kWidth + sizeof(short));
+        var.sqldata = buffers[static_cast<std::size_t>(i)].data();
+        var.sqlind = &nulls[static_cast<std::size_t>(i)];
+    }
+    isc_dsql_execute(status, &session.tr_, &stmt, 3, nullptr);
+    Check(status, text);
+    std::vector<Row> rows;
+    while (isc_dsql_fetch(status, &stmt, 3, out) == 0) {
+        Row row;
+        for (short i = 0; i < out->sqld; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            if (nulls[index] != 0) {
+                row.emplace_back(std::nullopt);
+                continue;
+            }
+            short length;
+            std::memcpy(&length, buffers[index].data(), sizeof length);
+            row.emplace_back(std::string(buffers[index].data() + sizeof(short), static_cast<std::size_t>(length)));
+        }
+        rows.push_back(std::move(row));
+    }
+    Check(status, "fetch");
+    isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    return rows;
+}
+
+}  // namespace velkaro::test

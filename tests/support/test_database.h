@@ -1,0 +1,43 @@
+// A throwaway database with the test schema on the private server that
+// scripts/firebird-server started (VELKARO_FB_PORT, ISC_PASSWORD). Without
+// that server the test fails; it is never skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkaro::test {
+
+using Row = std::vector<std::optional<std::string>>;  // Windows-1252 bytes, nullopt for NULL
+
+struct TestServer {
+    std::string port;
+    std::string root;
+    std::string password;
+};
+
+// Throws std::runtime_error when the private server's variables are missing.
+const TestServer& RequireTestServer();
+
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    std::string Server() const { return "127.0.0.1/" + RequireTestServer().port; }
+    const std::string& Path() const { return path_; }
+    std::string Dsn() const { return Server() + ":" + path_; }
+
+    // Over a connection of its own, committed at once.
+    void Execute(std::string_view sql) const;
+    std::vector<Row> Query(std::string_view sql) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace velkaro::test
