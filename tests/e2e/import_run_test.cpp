@@ -1,0 +1,324 @@
+// Whole imports: the built program, its settings file, an import file and a
+// throwaway database on the private server; what the program printed and
+// what the procedures recorded.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <ctime>
+#include <map>
+
+#include "importfile/codepage.h"
+#include "importfile/vehicle_fields.h"
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/test_database.h"
+
+namespace velkaro {
+namespace {
+
+using test::ProcessResult;
+using test::Row;
+
+constexpr char kHeader[] =
+    "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
+    "AMTLKENNZ;EZULDAT";
+constexpr char kVerboseStart[] =
+    "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nVerbindung zu Interbase/Firebird herstellen.\r\n"
+    "Markierung der alten Kundendaten\r\nMarkierung der alten Fahrzeugdaten\r\n";
+const std::optional<std::string> kNull;
+
+// Windows-1252 bytes of UTF-8 source text.
+std::string Cp(const std::string& utf8) { return EncodeWindows1252(DecodeUtf8(utf8).value()); }
+
+// One data line in the internal column order; fields not given are empty.
+struct Line {
+    std::string kdnr, name, zusatz, strasse, plz, ort, land, telfa, telpriv, mobilfa, mobilpriv, email, vin, modell,
+        km, kennz, ezul;
+    std::string Text() const {
+        const std::array<const std::string*, 17> f = {&kdnr,  &name,    &zusatz,    &strasse, &plz,    &ort,
+                                                      &land,  &telfa,   &telpriv,   &mobilfa, &mobilpriv, &email,
+                                                      &vin,   &modell,  &km,        &kennz,   &ezul};
+        std::string text;
+        for (std::size_t i = 0; i < f.size(); ++i) text += (i ? ";" : "") + *f[i];
+        return text;
+    }
+};
+
+Line Customer(const std::string& number, const std::string& vin) {
+    Line l;
+    l.kdnr = number;
+    l.name = "Kunde " + number;
+    l.vin = vin;
+    return l;
+}
+
+std::string File(const std::vector<Line>& lines, const std::string& header = kHeader) {
+    std::string text = header + "\r\n";
+    for (const auto& l : lines) text += l.Text() + "\r\n";
+    return Cp(text);
+}
+
+class ImportRun : public ::testing::Test {
+protected:
+    void WriteSettings(const std::string& format = "") {
+        program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() +
+                          "\r\n[IMPORT]\r\nDATEI=import.txt\r\nDateiFormat=" + format + "\r\n");
+    }
+    ProcessResult Import(const std::string& bytes, const std::vector<std::string>& args = {}) {
+        WriteSettings();
+        program_.WriteImport(bytes);
+        return Run(args);
+    }
+    ProcessResult Run(const std::vector<std::string>& args = {}) {
+        return program_.Run(args, {"", {{"ISC_PASSWORD", test::RequireTestServer().password}}, {}});
+    }
+    std::vector<Row> CustomerCalls(const std::string& columns = "P1_ID, P2_NAME1") {
+        return db_.Query("SELECT " + columns + " FROM KD_CALLS ORDER BY SEQ");
+    }
+    std::vector<Row> VehicleCalls(const std::string& columns = "P1_KDID, P3_FGSTT1, P4_FGSTT2") {
+        return db_.Query("SELECT " + columns + " FROM FZG_CALLS ORDER BY SEQ");
+    }
+    std::optional<std::string> LastImport() {
+        return db_.Query("SELECT CAST(LASTIMPORT AS VARCHAR(24)) FROM EINSTELLUNGEN WHERE ID = 1").at(0).at(0);
+    }
+
+    test::TestDatabase db_;
+    test::ProgramFolder program_;
+};
+
+TEST_F(ImportRun, CleanRunWithoutVerbosePrintsNothingAndStoresTheFileDate) {
+    const std::string path = program_.WriteImport(File({Customer("1", "VIN1"), Customer("2", "VIN2")}));
+    WriteSettings();
+    // 2024-01-15 09:30:00.123 UTC is 10:30 in the tests' winter time.
+    const timespec times[2] = {{1705311000, 123456789}, {1705311000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const ProcessResult r = Run();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(LastImport(), "2024-01-15 10:30:00.1230");
+    EXPECT_EQ(CustomerCalls(), (std::vector<Row>{{"1", "Kunde 1"}, {"2", "Kunde 2"}}));
+}
+
+TEST_F(ImportRun, VerboseRunPrintsEveryStepInOrder) {
+    Line first = Customer("4711", "WVWZZZ1JZXW000001");
+    Line second = Customer("4711", "WVWZZZ1JZXW0");
+    const ProcessResult r = Import(File({first, second, Customer("D12", "ABC")}), {"-v"});
+    EXPECT_EQ(r.out, std::string(kVerboseStart) +
+                         "Import Kunde:4711\r\nImport Fahrzeug:WVWZZZ1JZXW000001\r\nImport Fahrzeug:WVWZZZ1JZXW0\r\n"
+                         "Import Kunde:1000012\r\nImport Fahrzeug:ABC\r\nKunde: 2 Fahrzeuge: 3 Fehler: 0\r\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(LastImport().has_value());
+}
+
+TEST_F(ImportRun, OneCustomerCallPerRunOfLines) {
+    Line a1 = Customer("10", "A1"), a2 = Customer("10", "A2"), a3 = Customer("10", "A3");
+    a2.name = "Changed on line two";
+    ASSERT_EQ(Import(File({a1, a2, a3})).exitCode, 0);
+    EXPECT_EQ(CustomerCalls(), (std::vector<Row>{{"10", "Kunde 10"}}));
+    EXPECT_EQ(VehicleCalls("P1_KDID, P3_FGSTT1"), (std::vector<Row>{{"10", "A1"}, {"10", "A2"}, {"10", "A3"}}));
+}
+
+TEST_F(ImportRun, ACustomerThatComesBackIsSentAgain) {
+    ASSERT_EQ(Import(File({Customer("1", "V1"), Customer("2", "V2"), Customer("1", "V3")})).exitCode, 0);
+    EXPECT_EQ(CustomerCalls("P1_ID"), (std::vector<Row>{{"1"}, {"2"}, {"1"}}));
+}
+
+TEST_F(ImportRun, LinesWhoseCustomerNumberIsZeroCallNothing) {
+    const ProcessResult r =
+        Import(File({Customer("", "V1"), Customer("abc", "V2"), Customer("0", "V3"), Customer("5", "V4")}), {"-v"});
+    EXPECT_EQ(r.out, std::string(kVerboseStart) + "Import Kunde:5\r\nImport Fahrzeug:V4\r\nKunde: 1 Fahrzeuge: 1 Fehler: 0\r\n");
+    EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"5"}}));
+}
+
+TEST_F(ImportRun, PrivateNumbersWinWhateverTheColumnOrder) {
+    struct PhoneCase {
+        std::string telfa, telpriv, mobilfa, mobilpriv, tel1, tel2;
+    };
+    const PhoneCase cases[] = {
+        {"089-1", "", "0170-1", "", "089-1", "0170-1"},
+        {"089-1", "089-2", "0170-1", "0170-2", "089-2", "0170-2"},
+        {"", "089-2", "", "0170-2", "089-2", "0170-2"},
+        {"", "", "", "", "", ""},
+    };
+    // Private columns before the company ones.
+    const std::string header =
+        "TELPRIV;MOBILPRIV;KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;MOBILFA;EMAILFA;FGSTNR;MODELLBEZ;"
+        "KMSTAND;AMTLKENNZ;EZULDAT";
+    std::string inOrder = std::string(kHeader) + "\r\n";
+    std::string reordered = header + "\r\n";
+    int number = 1;
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(number++);
+        inOrder += n + ";n;;;;;;" + c.telfa + ";" + c.telpriv + ";" + c.mobilfa + ";" + c.mobilpriv + ";;;;;;\r\n";
+        reordered += c.telpriv + ";" + c.mobilpriv + ";" + n + ";n;;;;;;" + c.telfa + ";" + c.mobilfa + ";;;;;;\r\n";
+    }
+    std::vector<Row> expected;
+    for (const auto& c : cases) expected.push_back({c.tel1, c.tel2});
+    for (const std::string& file : {inOrder, reordered}) {
+        db_.Execute("DELETE FROM KD_CALLS");
+        ASSERT_EQ(Import(file).exitCode, 0);
+        EXPECT_EQ(CustomerCalls("P11_TEL1, P12_TEL2"), expected);
+    }
+}
+
+TEST_F(ImportRun, EachFieldReachesItsParameterConverted) {
+    Line l;
+    l.kdnr = "INTERN";
+    l.name = "Müller-Lüdenscheidt und Söhne Autohandel GmbH & Co. KG Niederlassung";
+    l.zusatz = "\"Meier; Sohn\"";
+    l.strasse = "  Hauptstraße 1  ";
+    l.plz = "80331";
+    l.ort = "München";
+    l.land = "D";
+    l.email = "info@example.de";
+    l.vin = "WVWZZZ1JZXW000001XYZ";
+    l.modell = "Golf";
+    l.km = "123.456 km";
+    l.kennz = "M-AB 1234";
+    l.ezul = "24.12.2019";
+    Line empties = Customer("D4711", "VIN2");
+    ASSERT_EQ(Import(File({l, empties})).exitCode, 0);
+    EXPECT_EQ(CustomerCalls("P1_ID, P2_NAME1, P3_NAME2, P4_STRASSE, P5_LAND, P6_PLZ, P7_ORT, P8_FLAG1, P9_FLAG2, "
+                            "P10_A10, P17_EMAIL, P30_SUCH, P31_A31"),
+              (std::vector<Row>{{"-1", Cp("Müller-Lüdenscheidt und Söhne Autohandel"), "Meier; Sohn",
+                                 Cp("Hauptstraße 1"), "D", "80331", Cp("München"), "1", "1", kNull,
+                                 "info@example.de", Cp("MÜLLER-LÜD"), kNull},
+                                {"1004711", "Kunde D4711", "", "", "", "", "", "1", "1", kNull, "", "KUNDE D471",
+                                 kNull}}));
+    const std::u16string vin = u"WVWZZZ1JZXW000001XYZ";
+    char today[11];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    EXPECT_EQ(VehicleCalls("P1_KDID, P2_FZID, P3_FGSTT1, P4_FGSTT2, P5_A5, P7_TYPBEZ, CAST(P9_ZULDAT AS VARCHAR(10)), "
+                           "P10_KM, P16_KENNZ"),
+              (std::vector<Row>{{"-1", std::to_string(VehicleKey(vin)), "WVWZZZ1JZX", "W000001", kNull, "Golf",
+                                 "2019-12-24", "123456", "MAB1234"},
+                                {"1004711", std::to_string(VehicleKey(u"VIN2")), "VIN2", "", kNull, "", today, "0",
+                                 ""}}));
+}
+
+TEST_F(ImportRun, RecordErrorsAreReportedCountedAndTheRunGoesOn) {
+    // Customer 42 exists from an earlier import, so its vehicles can still land.
+    db_.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (42, 'Alt', 'J')");
+    db_.Execute("INSERT INTO FAIL_KD (ID) VALUES (42)");
+    const ProcessResult r = Import(File({Customer("42", "V1"), Customer("42", "V2"), Customer("43", "V3")}), {"-v"});
+    EXPECT_EQ(r.out, std::string(kVerboseStart) +
+                         "Import Kunde:42\r\nFehler in Kunde: 42 Meldung: Kunde 42 abgelehnt\r\nImport Fahrzeug:V1\r\n"
+                         "Import Kunde:42\r\nFehler in Kunde: 42 Meldung: Kunde 42 abgelehnt\r\nImport Fahrzeug:V2\r\n"
+                         "Import Kunde:43\r\nImport Fahrzeug:V3\r\nKunde: 1 Fahrzeuge: 3 Fehler: 2\r\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(VehicleCalls("P1_KDID, P3_FGSTT1"), (std::vector<Row>{{"42", "V1"}, {"42", "V2"}, {"43", "V3"}}));
+    EXPECT_EQ(LastImport(), kNull);
+}
+
+TEST_F(ImportRun, AFailingVehicleNamesTheLinesCustomer) {
+    db_.Execute("INSERT INTO FAIL_KD (ID) VALUES (7)");
+    // The customer call fails, so the vehicle breaks the foreign key.
+    const ProcessResult r = Import(File({Customer("7", "V1")}));
+    EXPECT_EQ(r.out,
+              "Fehler in Kunde: 7 Meldung: Kunde 7 abgelehnt\r\n"
+              "Fehler in Fzg: 7 Meldung: ISC ERROR CODE:335544466\r\n\r\nISC ERROR MESSAGE:\r\n"
+              "violation of FOREIGN KEY constraint \"FK_FZG_KUNDEN\" on table \"FZG\"\r\n"
+              "Foreign key reference target does not exist\r\n"
+              "Problematic key value is (\"KDID\" = 7)\r\n"
+              "At procedure 'INSERT_FZG' line: 25, col: 3\r\n\r\n\r\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(LastImport(), kNull);
+}
+
+TEST_F(ImportRun, AHeaderThatLacksAFieldEndsTheRunAfterTheMarks) {
+    db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
+    db_.Execute("INSERT INTO FZG (KDID, FZID, INAS400) VALUES (1, 1, 'J')");
+    const std::string header = std::string(kHeader).substr(0, std::string(kHeader).rfind(';'));
+    const ProcessResult r = Import(Cp(header + "\r\n1;x\r\n"));
+    EXPECT_EQ(r.out, "Fehler in der Importdatei!\r\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"N"}}));
+    EXPECT_EQ(db_.Query("SELECT INAS400 FROM FZG"), (std::vector<Row>{{"N"}}));
+    EXPECT_TRUE(CustomerCalls().empty());
+}
+
+TEST_F(ImportRun, MileageOverflowEndsTheRunAndKeepsWhatWasCommitted) {
+    Line bad = Customer("2", "V2");
+    bad.km = "99.999.999.999";
+    const ProcessResult r = Import(File({Customer("1", "V1"), bad, Customer("3", "V3")}), {"-v"});
+    EXPECT_EQ(r.out, std::string(kVerboseStart) + "Import Kunde:1\r\nImport Fahrzeug:V1\r\n" +
+                         Cp("'99999999999' ist kein gültiger Integerwert") + "\r\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(CustomerCalls("P1_ID"), (std::vector<Row>{{"1"}}));
+    EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"1"}}));
+    EXPECT_EQ(LastImport(), kNull);
+}
+
+TEST_F(ImportRun, GermanAndEnglishHeaders) {
+    const std::pair<std::string, std::string> vocabularies[] = {
+        {"Tarvos",
+         "Kundennr.;Name;Zusatzname;Strasse;PLZ Code;Ort;Land;Telefonnr. Firma;Telefonnr. privat;"
+         "Mobiltelefonnr. Firma;Mobiltelefonnr. privat;E-Mail Firma;Fahrgestellnummer;Modellbezeichnung;KM-Stand;"
+         "Amtl. Kennzeichen;Erstzulassung"},
+        {"\"TARVOS_EN\"",
+         "Customer No.;Name;Additional Name;Street;Post Code;City;Country;Phone No. Company;Phone No. Private;"
+         "Mobile Phone No. Company;Mobile Phone No. Private;E-Mail Company;VIN;Model Description;Mileage;"
+         "License No.;Initial Registration"},
+    };
+    for (const auto& [format, header] : vocabularies) {
+        SCOPED_TRACE(format);
+        db_.Execute("DELETE FROM KD_CALLS");
+        WriteSettings(format);
+        program_.WriteImport(File({Customer("9", "V9")}, header));
+        EXPECT_EQ(Run().exitCode, 0);
+        EXPECT_EQ(CustomerCalls(), (std::vector<Row>{{"9", "Kunde 9"}}));
+        // The same file under the internal names lacks fields.
+        WriteSettings();
+        EXPECT_EQ(Run().out, "Fehler in der Importdatei!\r\n");
+    }
+}
+
+TEST_F(ImportRun, ShortLinesCarryNothingOverFromEarlierLines) {
+    Line full = Customer("1", "VIN1");
+    full.ort = "Berlin";
+    full.km = "500";
+    std::string file = File({full});
+    file += "2;Kurz\r\n\r\n   \r\n3\r\n";
+    const ProcessResult r = Import(file, {"-v"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(CustomerCalls("P1_ID, P2_NAME1, P7_ORT"),
+              (std::vector<Row>{{"1", "Kunde 1", "Berlin"}, {"2", "Kurz", ""}, {"3", "", ""}}));
+    // Lines 2 and 3 reach no vehicle column: no vehicle of line 1 under their numbers.
+    EXPECT_EQ(VehicleCalls("P1_KDID, P3_FGSTT1, P10_KM"), (std::vector<Row>{{"1", "VIN1", "500"}}));
+}
+
+TEST_F(ImportRun, TheStartValueSwallowsNoCustomer) {
+    ASSERT_EQ(Import(File({Customer("-999999", "V1"), Customer("-999999", "V2")})).exitCode, 0);
+    EXPECT_EQ(CustomerCalls("P1_ID"), (std::vector<Row>{{"-999999"}}));
+    EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"-999999"}, {"-999999"}}));
+}
+
+TEST_F(ImportRun, NoCustomerMeansNoImportDate) {
+    for (const std::string& file : {File({}), File({Customer("0", "V")})}) {
+        const ProcessResult r = Import(file, {"-v"});
+        EXPECT_EQ(r.out, std::string(kVerboseStart) + "Kunde: 0 Fahrzeuge: 0 Fehler: 0\r\n");
+        EXPECT_EQ(LastImport(), kNull);
+    }
+}
+
+TEST_F(ImportRun, ARefusedAttachMarksNothing) {
+    db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
+    WriteSettings();
+    program_.WriteImport(File({Customer("1", "V")}));
+    const ProcessResult r = program_.Run({}, {"", {{"ISC_PASSWORD", "wrong"}}, {}});
+    EXPECT_EQ(r.out.rfind("ISC ERROR CODE:335544472\r\n\r\nISC ERROR MESSAGE:\r\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+    // The password is never shown.
+    EXPECT_EQ(r.out.find("wrong"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,0 +1,118 @@
+// The run up to the database: command line, settings, import file checks,
+// console failures. None of these cases contacts a server.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "tests/e2e/program_fixture.h"
+
+namespace velkaro {
+namespace {
+
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::StdoutMode;
+
+constexpr char kBanner[] = "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\n";
+constexpr char kConnecting[] = "Verbindung zu Interbase/Firebird herstellen.\r\n";
+
+// Settings whose database cannot be reached: a run that gets past the file
+// checks ends at the attach, after printing the connecting line with -v.
+std::string IniFor(const std::string& importFile) {
+    return "[SERVERINFO]\r\nIP=127.0.0.1/1\r\nPATH=/nonexistent.fdb\r\n[IMPORT]\r\nDATEI=" + importFile + "\r\n";
+}
+
+TEST(ProgramRun, MissingSettingsFile) {
+    test::ProgramFolder program;
+    const ProcessResult quiet = program.Run();
+    EXPECT_EQ(quiet.out, "Datei nicht gefunden\r\n");
+    EXPECT_EQ(quiet.exitCode, 1);
+    const ProcessResult verbose = program.Run({"-v"});
+    EXPECT_EQ(verbose.out, std::string(kBanner) + "Datei nicht gefunden\r\n");
+    EXPECT_EQ(verbose.exitCode, 1);
+    EXPECT_EQ(verbose.err, "");
+}
+
+TEST(ProgramRun, ImportFileThatIsNoFile) {
+    test::ProgramFolder program;
+    const std::string settings[] = {
+        "[IMPORT]\nDATEI=\n",
+        "[SERVERINFO]\nIP=x\n",
+        "[IMPORT]\nDATEI=" + program.WorkDir() + "\n",
+        "[IMPORT]\nDATEI=" + program.WorkDir() + "/missing.txt\n",
+    };
+    for (const auto& ini : settings) {
+        SCOPED_TRACE(ini);
+        program.WriteIni(ini);
+        const ProcessResult r = program.Run();
+        EXPECT_EQ(r.out, "Datei nicht gefunden\r\n");
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+TEST(ProgramRun, RelativeImportFileIsFoundFromTheCurrentDirectoryOnly) {
+    test::ProgramFolder program;
+    program.WriteImport("x");
+    program.WriteIni(IniFor("import.txt"));
+    const ProcessResult fromWork = program.Run({"-v"});
+    EXPECT_EQ(fromWork.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << fromWork.out;
+    EXPECT_EQ(fromWork.exitCode, 1);
+    ProcessOptions elsewhere;
+    elsewhere.workingDirectory = program.BinDir();
+    const ProcessResult fromBin = program.Run({"-v"}, elsewhere);
+    EXPECT_EQ(fromBin.out, std::string(kBanner) + "Datei nicht gefunden\r\n");
+}
+
+TEST(ProgramRun, VerboseOnlyForDashVInAnyCaseAndPosition) {
+    test::ProgramFolder program;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-v"}, {"-V"}, {"x", "-V", "y"}, {"/v", "-v"}}) {
+        EXPECT_EQ(program.Run(args).out, std::string(kBanner) + "Datei nicht gefunden\r\n");
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/v"}, {"--v"}, {"-vv"}, {"-verbose"}, {"v"}, {"-v "}, {""}}) {
+        const ProcessResult r = program.Run(args);
+        EXPECT_EQ(r.out, "Datei nicht gefunden\r\n") << args[0];
+        EXPECT_EQ(r.exitCode, 1);
+    }
+}
+
+TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
+    test::ProgramFolder program;
+    program.WriteImport("x");
+    program.WriteIni(IniFor(program.WorkDir() + "/import.txt"));
+    // A link of another name still reads velkaro.ini beside the real file.
+    const std::string link = program.Root().File("importer");
+    ASSERT_EQ(symlink(program.Executable().c_str(), link.c_str()), 0);
+    program.Root().Write("importer.ini", IniFor("missing.txt"));
+    const ProcessResult viaLink = program.Run({"-v"}, {}, link);
+    EXPECT_EQ(viaLink.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << viaLink.out;
+    // A copy of another name reads the settings of that name.
+    const std::string renamed = program.BinDir() + "/renamed.bin";
+    std::filesystem::copy_file(program.Executable(), renamed);
+    const ProcessResult viaCopy = program.Run({"-v"}, {}, renamed);
+    EXPECT_EQ(viaCopy.out, std::string(kBanner) + "Datei nicht gefunden\r\n");
+}
+
+TEST(ProgramRun, RefusedStandardOutputEndsWithExitCodeOne) {
+    test::ProgramFolder program;
+    const std::pair<StdoutMode, const char*> cases[] = {
+        {StdoutMode::DevFull, "E/A-Fehler 28"},
+        {StdoutMode::Closed, "E/A-Fehler 105"},
+        {StdoutMode::ClosedPipe, "E/A-Fehler 32"},
+    };
+    for (const auto& [mode, message] : cases) {
+        SCOPED_TRACE(message);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"-v"}, {}}) {
+            ProcessOptions options;
+            options.stdoutMode = mode;
+            const ProcessResult r = program.Run(args, options);
+            EXPECT_EQ(r.exitCode, 1);
+            // Not even the failure could be printed: the report goes to stderr.
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkaro
