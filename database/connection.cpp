@@ -5,6 +5,7 @@
 #include "database/attach_parameters.h"
 #include "database/database_error.h"
 #include "database/fb_client.h"
+#include "database/info_buffer.h"
 #include "importfile/codepage.h"
 #include "importfile/messages.h"
 
@@ -20,14 +21,8 @@ unsigned short QueryDialect(const FbClient& client, isc_db_handle* db) {
     char result[32] = {};
     client.database_info(status, db, sizeof items, items, sizeof result, result);
     CheckStatus(client, status);
-    if (result[0] != isc_info_db_sql_dialect) return 3;
-    const auto length = static_cast<unsigned>(static_cast<unsigned char>(result[1]) |
-                                              (static_cast<unsigned char>(result[2]) << 8));
-    unsigned value = 0;
-    for (unsigned i = 0; i < length && i < 4; ++i) {
-        value |= static_cast<unsigned>(static_cast<unsigned char>(result[3 + i])) << (8 * i);
-    }
-    return value >= 1 ? static_cast<unsigned short>(value) : 3;
+    const auto dialect = ReadInfoInteger(result, sizeof result, isc_info_db_sql_dialect);
+    return dialect && *dialect >= 1 ? static_cast<unsigned short>(*dialect) : 3;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "database/fb_client.h"
+#include "database/info_buffer.h"
 #include "database/named_markers.h"
 #include "importfile/codepage.h"
 #include "importfile/messages.h"
@@ -118,11 +119,7 @@ int SqlStatement::ReadStatementType() {
     char result[16] = {};
     client.dsql_sql_info(status, &handle_, sizeof items, items, sizeof result, result);
     CheckStatus(client, status);
-    if (result[0] != isc_info_sql_stmt_type) return 0;
-    const unsigned length = static_cast<unsigned char>(result[1]) | (static_cast<unsigned char>(result[2]) << 8);
-    int value = 0;
-    for (unsigned i = 0; i < length && i < 4; ++i) value |= static_cast<unsigned char>(result[3 + i]) << (8 * i);
-    return value;
+    return static_cast<int>(ReadInfoInteger(result, sizeof result, isc_info_sql_stmt_type).value_or(0));
 }
 
 void SqlStatement::Execute() {
