@@ -1,0 +1,122 @@
+#include "database/line_binder.h"
+
+#include "database/sql_param.h"
+#include "database/sql_statement.h"
+#include "importfile/integer_text.h"
+#include "importfile/name_search_key.h"
+#include "importfile/vehicle_fields.h"
+
+namespace velkaro {
+namespace {
+
+LocalDateTime AtMidnight(std::chrono::year_month_day date) {
+    LocalDateTime value;
+    value.year = static_cast<int>(date.year());
+    value.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    value.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    return value;
+}
+
+}  // namespace
+
+CallParameters ParametersOf(SqlStatement& c, SqlStatement& v) {
+    // Marker order of the two call texts.
+    return CallParameters{&c.Param(0), &c.Param(1), &c.Param(2), &c.Param(3), &c.Param(4), &c.Param(5), &c.Param(6),
+                          &c.Param(7), &c.Param(8), &c.Param(9), &c.Param(10), &v.Param(0), &v.Param(1), &v.Param(2),
+                          &v.Param(3), &v.Param(4), &v.Param(5), &v.Param(6), &v.Param(7)};
+}
+
+LineBinder::LineBinder(const CallParameters& params, const ColumnMap& map, const DateSettings& dateSettings,
+                       std::function<std::chrono::year_month_day()> today)
+    : p_(params), dateSettings_(dateSettings), today_(std::move(today)) {
+    for (std::size_t field = 0; field < map.size(); ++field) {
+        const auto column = static_cast<std::size_t>(map[field]);
+        if (fieldOfColumn_.size() <= column) fieldOfColumn_.resize(column + 1);
+        fieldOfColumn_[column] = static_cast<ImportField>(field);
+    }
+}
+
+void LineBinder::BindLine(std::u16string_view line) {
+    linePhone_.clear();
+    lineMobile_.clear();
+    SplitDataLine(line, tokens_);
+    std::bitset<kImportFieldCount> reached;
+    for (const ImportToken& token : tokens_) {
+        const auto column = static_cast<std::size_t>(token.column);
+        if (column >= fieldOfColumn_.size() || !fieldOfColumn_[column]) continue;
+        const ImportField field = *fieldOfColumn_[column];
+        reached.set(static_cast<std::size_t>(field));
+        Route(field, token.text);
+    }
+    if (!reached.all()) {
+        for (std::size_t field = 0; field < kImportFieldCount; ++field) {
+            if (!reached.test(field)) Route(static_cast<ImportField>(field), u"");
+        }
+    }
+    p_.tel1->SetText(linePhone_);
+    p_.tel2->SetText(lineMobile_);
+}
+
+void LineBinder::Route(ImportField field, std::u16string_view text) {
+    switch (field) {
+        case ImportField::KDNR:
+            p_.id->SetInteger(ParseCustomerNumber(text));
+            p_.kdid->SetInteger(p_.id->AsInteger());
+            break;
+        case ImportField::NAME:
+            p_.name1->SetText(text);
+            p_.such->SetText(NameSearchKey(text));
+            break;
+        case ImportField::ZUSATZNAME:
+            p_.name2->SetText(text);
+            break;
+        case ImportField::STRASSE:
+            p_.strasse->SetText(text);
+            break;
+        case ImportField::PLZ:
+            p_.plz->SetText(text);
+            break;
+        case ImportField::ORT:
+            p_.ort->SetText(text);
+            break;
+        case ImportField::LAND:
+            p_.land->SetText(text);
+            break;
+        case ImportField::TELFA:
+            if (!text.empty() && linePhone_.empty()) linePhone_ = text;
+            break;
+        case ImportField::TELPRIV:
+            if (!text.empty()) linePhone_ = text;
+            break;
+        case ImportField::MOBILFA:
+            if (!text.empty() && lineMobile_.empty()) lineMobile_ = text;
+            break;
+        case ImportField::MOBILPRIV:
+            if (!text.empty()) lineMobile_ = text;
+            break;
+        case ImportField::EMAILFA:
+            p_.email->SetText(text);
+            break;
+        case ImportField::FGSTNR: {
+            p_.fzid->SetInteger(VehicleKey(text));
+            const VinParts parts = SplitVin(text);
+            p_.fgstt1->SetText(parts.first);
+            p_.fgstt2->SetText(parts.second);
+            break;
+        }
+        case ImportField::MODELLBEZ:
+            p_.typbez->SetText(text);
+            break;
+        case ImportField::EZULDAT:
+            p_.zuldat->SetDateTime(AtMidnight(ParseDateOrToday(text, dateSettings_, today_())));
+            break;
+        case ImportField::KMSTAND:
+            p_.km->SetInteger(DigitsToInteger(text));
+            break;
+        case ImportField::AMTLKENNZ:
+            p_.kennz->SetText(StripBlanksAndDashes(text));
+            break;
+    }
+}
+
+}  // namespace velkaro

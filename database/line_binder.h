@@ -1,0 +1,71 @@
+// Binds one data line of the import file to the parameters of the two
+// procedure calls: each token through its field's conversion into its
+// parameter, as the line is read.
+#pragma once
+
+#include <bitset>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importfile/column_map.h"
+#include "importfile/date_reading.h"
+#include "importfile/line_splitter.h"
+
+namespace velkaro {
+
+class SqlParam;
+class SqlStatement;
+
+// The parameters of INSERT_KD and INSERT_FZG that the import fills.
+struct CallParameters {
+    SqlParam* id;
+    SqlParam* name1;
+    SqlParam* name2;
+    SqlParam* strasse;
+    SqlParam* land;
+    SqlParam* plz;
+    SqlParam* ort;
+    SqlParam* tel1;
+    SqlParam* tel2;
+    SqlParam* email;
+    SqlParam* such;
+    SqlParam* kdid;
+    SqlParam* fzid;
+    SqlParam* fgstt1;
+    SqlParam* fgstt2;
+    SqlParam* typbez;
+    SqlParam* zuldat;
+    SqlParam* km;
+    SqlParam* kennz;
+};
+
+// By position in the prepared customer and vehicle calls.
+CallParameters ParametersOf(SqlStatement& customerCall, SqlStatement& vehicleCall);
+
+class LineBinder {
+public:
+    LineBinder(const CallParameters& params, const ColumnMap& map, const DateSettings& dateSettings,
+               std::function<std::chrono::year_month_day()> today);
+
+    // Sets the parameters from the line. A field whose column the line does
+    // not reach counts as empty, so nothing is left over from an earlier
+    // line. Conversion and binding failures are thrown.
+    void BindLine(std::u16string_view line);
+
+private:
+    void Route(ImportField field, std::u16string_view text);
+
+    CallParameters p_;
+    DateSettings dateSettings_;
+    std::function<std::chrono::year_month_day()> today_;
+    std::vector<std::optional<ImportField>> fieldOfColumn_;
+    std::vector<ImportToken> tokens_;
+    std::u16string linePhone_;
+    std::u16string lineMobile_;
+};
+
+}  // namespace velkaro
