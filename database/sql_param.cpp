@@ -71,9 +71,12 @@ void SqlParam::Reject(std::u16string_view value) const {
     throw ConversionFailure(FormatText(kBadValueFormat, {value, name_}));
 }
 
+void SqlParam::Reject(std::int64_t value) const { Reject(DecimalText(value)); }
+
 void SqlParam::SetNull() { *indicator_ = -1; }
 
-void SqlParam::SetScaled(std::int64_t value, std::u16string_view shown) {
+void SqlParam::SetScaled(std::int64_t value) {
+    const std::int64_t shown = value;
     if (scale_ < 0) {
         const std::int64_t factor = PowerOfTen(-scale_);
         if (value > std::numeric_limits<std::int64_t>::max() / factor ||
@@ -109,12 +112,11 @@ void SqlParam::SetScaled(std::int64_t value, std::u16string_view shown) {
 }
 
 void SqlParam::SetInteger(std::int32_t value) {
-    const std::u16string shown = DecimalText(value);
     switch (type_) {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64:
-            SetScaled(value, shown);
+            SetScaled(value);
             return;
         case SQL_FLOAT: {
             const auto v = static_cast<float>(value);
@@ -130,10 +132,10 @@ void SqlParam::SetInteger(std::int32_t value) {
             data_[0] = value != 0 ? 1 : 0;
             break;
         case SQL_VARYING:
-            SetText(shown);
+            SetText(DecimalText(value));
             return;
         default:
-            Reject(shown);
+            Reject(value);
     }
     *indicator_ = 0;
 }
@@ -142,10 +144,9 @@ void SqlParam::SetText(std::u16string_view text) {
     text = TrimRight(text);
     if (type_ == SQL_VARYING) {
         text = text.substr(0, static_cast<std::size_t>(length_));
-        const std::string bytes = EncodeWindows1252(text);
-        const auto size = static_cast<short>(bytes.size());
+        const auto size = static_cast<short>(text.size());
         std::memcpy(data_, &size, sizeof size);
-        std::memcpy(data_ + sizeof size, bytes.data(), bytes.size());
+        EncodeWindows1252(text, data_ + sizeof size);
         *indicator_ = 0;
         return;
     }
@@ -221,7 +222,7 @@ std::int32_t SqlParam::AsInteger() const {
     }
     if (scale_ < 0) value /= PowerOfTen(-scale_);
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        Reject(DecimalText(value));
+        Reject(value);
     }
     return static_cast<std::int32_t>(value);
 }

@@ -35,8 +35,9 @@ public:
     std::u16string AsText() const;
 
 private:
-    void SetScaled(std::int64_t value, std::u16string_view shown);
+    void SetScaled(std::int64_t value);
     [[noreturn]] void Reject(std::u16string_view value) const;
+    [[noreturn]] void Reject(std::int64_t value) const;
 
     std::u16string name_;
     short type_;

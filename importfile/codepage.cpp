@@ -1,44 +1,81 @@
 #include "importfile/codepage.h"
 
-#include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 
 namespace velkaro {
-namespace {
 
-// Bytes 0x80 to 0x9F; the rest of Windows-1252 equals ISO 8859-1.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-}  // namespace
-
-char16_t Windows1252ToChar(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80u];
-    return byte;
+void DecodeWindows1252(const unsigned char* in, std::size_t n, char16_t* out) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen ASCII bytes at a time widen without a table.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(v) != 0) {
+            for (std::size_t k = i; k < i + 16; ++k) out[k] = Windows1252ToChar(in[k]);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < n; ++i) out[i] = Windows1252ToChar(in[i]);
 }
 
 std::u16string DecodeWindows1252(std::string_view bytes) {
     std::u16string text(bytes.size(), u'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text[i] = Windows1252ToChar(static_cast<unsigned char>(bytes[i]));
-    }
+    DecodeWindows1252(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.data());
     return text;
 }
 
 std::optional<unsigned char> CharToWindows1252(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == c) return static_cast<unsigned char>(0x80 + i);
+    for (std::size_t i = 0; i < detail::kWindows1252High.size(); ++i) {
+        if (detail::kWindows1252High[i] == c) return static_cast<unsigned char>(0x80 + i);
     }
     return std::nullopt;
 }
 
-std::string EncodeWindows1252(std::u16string_view text) {
-    std::string bytes(text.size(), '?');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (auto b = CharToWindows1252(text[i])) bytes[i] = static_cast<char>(*b);
+void EncodeWindows1252(std::u16string_view text, char* out) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time when each is its own byte (U+0000-U+007F,
+    // U+00A0-U+00FF); a block with any other goes through the table below.
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i controlBlock = _mm_set1_epi16(static_cast<short>(0xFFE0));
+    const __m128i c1Controls = _mm_set1_epi16(0x0080);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i direct = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, controlBlock), c1Controls),
+                                                _mm_cmpeq_epi16(_mm_and_si128(v, highByte), zero));
+        if (_mm_movemask_epi8(direct) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k) {
+            const auto b = CharToWindows1252(text[k]);
+            out[k] = b ? static_cast<char>(*b) : '?';
+        }
     }
+#endif
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out[i] = static_cast<char>(c);
+        } else {
+            const auto b = CharToWindows1252(c);
+            out[i] = b ? static_cast<char>(*b) : '?';
+        }
+    }
+}
+
+std::string EncodeWindows1252(std::u16string_view text) {
+    std::string bytes(text.size(), '\0');
+    EncodeWindows1252(text, bytes.data());
     return bytes;
 }
 

@@ -2,20 +2,36 @@
 // UTF-8 is what Linux uses for file names and most terminals.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velkaro {
 
+namespace detail {
+// Bytes 0x80 to 0x9F; the rest of Windows-1252 equals ISO 8859-1.
+inline constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}  // namespace detail
+
 // Every byte becomes one character; the five bytes Windows-1252 leaves
 // undefined become U+0081, U+008D, U+008F, U+0090 and U+009D, so that every
 // byte comes back unchanged from EncodeWindows1252.
 std::u16string DecodeWindows1252(std::string_view bytes);
-char16_t Windows1252ToChar(unsigned char byte);
+// Writes n characters to out.
+void DecodeWindows1252(const unsigned char* in, std::size_t n, char16_t* out);
+inline char16_t Windows1252ToChar(unsigned char byte) {
+    return (byte & 0xE0) == 0x80 ? detail::kWindows1252High[byte - 0x80u] : byte;
+}
 
 // A character that Windows-1252 lacks becomes '?'; nothing is dropped.
 std::string EncodeWindows1252(std::u16string_view text);
+// Writes text.size() bytes to out.
+void EncodeWindows1252(std::u16string_view text, char* out);
 std::optional<unsigned char> CharToWindows1252(char16_t c);
 
 // Strict UTF-8: nullopt for any malformed, overlong or surrogate sequence.

@@ -1,6 +1,7 @@
 #include "importfile/import_file_reader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kEndOfFileMark = 0x1A;
+
 
 }  // namespace
 
@@ -52,23 +54,29 @@ bool ImportFileReader::Fill() {
     return true;
 }
 
+// The first line-end byte (LF, CR or Ctrl-Z) in [begin, end), or end.
+const unsigned char* FindLineEndByte(const unsigned char* begin, const unsigned char* end) {
+    const unsigned char* stop = end;
+    for (const int byte : {kLineFeed, kCarriageReturn, kEndOfFileMark}) {
+        const void* hit = std::memchr(begin, byte, static_cast<std::size_t>(stop - begin));
+        if (hit != nullptr) stop = static_cast<const unsigned char*>(hit);
+    }
+    return stop;
+}
+
 std::u16string_view ImportFileReader::ReadLine() {
     line_.clear();
     for (;;) {
         if (pos_ == len_ && !Fill()) return line_;
-        const unsigned char* data = buffer_.data();
-        std::size_t i = pos_;
-        // Ordinary bytes run up to the next byte that needs a decision.
-        while (i < len_ && data[i] != kLineFeed && data[i] != kCarriageReturn &&
-               data[i] != kEndOfFileMark) {
-            line_.push_back(Windows1252ToChar(data[i]));
-            ++i;
-        }
-        pos_ = i;
-        if (i == len_) continue;
-        ++pos_;
+        const unsigned char* begin = buffer_.data() + pos_;
+        const unsigned char* stop = FindLineEndByte(begin, buffer_.data() + len_);
+        const std::size_t old = line_.size();
+        line_.resize(old + static_cast<std::size_t>(stop - begin));
+        DecodeWindows1252(begin, static_cast<std::size_t>(stop - begin), line_.data() + old);
+        pos_ += static_cast<std::size_t>(stop - begin);
+        if (pos_ == len_) continue;
         // A CR is dropped wherever it stands: before LF the LF ends the line.
-        if (data[i] != kCarriageReturn) return line_;
+        if (buffer_[pos_++] != kCarriageReturn) return line_;
     }
 }
 

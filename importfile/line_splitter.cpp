@@ -2,8 +2,27 @@
 
 #include "importfile/text.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace velkaro {
 namespace {
+
+// The position of the next ';' or '"' at or after i, or n.
+std::size_t NextSemicolonOrQuote(const char16_t* chars, std::size_t i, std::size_t n) {
+#ifdef __SSE2__
+    const __m128i semicolon = _mm_set1_epi16(u';');
+    const __m128i quote = _mm_set1_epi16(u'"');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, semicolon), _mm_cmpeq_epi16(v, quote)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+#endif
+    while (i < n && chars[i] != u';' && chars[i] != u'"') ++i;
+    return i;
+}
 
 std::u16string_view Unquote(std::u16string_view text) {
     if (text.size() > 2 && text.front() == u'"' && text.back() == u'"') {
@@ -15,21 +34,26 @@ std::u16string_view Unquote(std::u16string_view text) {
 template <bool kQuotes>
 void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
     tokens.clear();
-    bool insideQuotes = false;
-    std::size_t start = 0;
     int column = 1;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char16_t c = line[i];
-        if (kQuotes && c == u'"') insideQuotes = !insideQuotes;
-        const bool delimiter = c == u';' && !insideQuotes;
-        if (!delimiter && i + 1 != line.size()) continue;
-        const std::size_t end = delimiter ? i : i + 1;
+    const auto emit = [&](std::size_t start, std::size_t end) {
         std::u16string_view text = Trim(line.substr(start, end - start));
         if (kQuotes) text = Unquote(text);
-        tokens.push_back({column, text});
-        start = i + 1;
-        ++column;
+        tokens.push_back({column++, text});
+    };
+    bool insideQuotes = false;
+    std::size_t start = 0;
+    const char16_t* chars = line.data();
+    for (std::size_t i = 0; (i = NextSemicolonOrQuote(chars, i, line.size())) < line.size(); ++i) {
+        if (chars[i] == u'"') {
+            if (kQuotes) insideQuotes = !insideQuotes;
+        } else if (!insideQuotes) {
+            emit(start, i);
+            start = i + 1;
+        }
     }
+    // The last character ends the last token, unless it was a delimiter
+    // that has ended it already.
+    if (start < line.size()) emit(start, line.size());
 }
 
 }  // namespace

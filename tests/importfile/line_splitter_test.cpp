@@ -43,6 +43,9 @@ TEST(SplitDataLine, CutsTrimsAndUnquotes) {
         {u"a;\"b;c", {{1, u"a"}, {2, u"\"b;c"}}},
         {u"\t x \x01;\x1Fy", {{1, u"x"}, {2, u"y"}}},
         {std::u16string(u"a\0b;c", 5), {{1, std::u16string(u"a\0b", 3)}, {2, u"c"}}},
+        // Long fields, so that semicolons and quotes also stand past the first blocks.
+        {u"Autohaus Müller GmbH & Co;\"Hauptstraße; Hinterhaus\";80331 München;",
+         {{1, u"Autohaus Müller GmbH & Co"}, {2, u"Hauptstraße; Hinterhaus"}, {3, u"80331 München"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(EncodeUtf8(c.line));

@@ -1,0 +1,75 @@
+// Throughput of everything the import does per line short of the database:
+// reading, splitting, column routing, every conversion and the binding into
+// parameters of the declared types. Prints MB/s and lines/s.
+//   velkaro_throughput [lines] [file]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "database/line_binder.h"
+#include "database/sql_param.h"
+#include "importfile/codepage.h"
+#include "importfile/column_map.h"
+#include "importfile/import_file_reader.h"
+#include "scripts/bench/sample_export.h"
+
+using namespace velkaro;
+
+namespace {
+
+// The parameter types of the test schema's procedures, in CallParameters order.
+struct Declared {
+    short type;
+    short length;
+};
+constexpr Declared kDeclared[] = {
+    {SQL_LONG, 4},     {SQL_VARYING, 40}, {SQL_VARYING, 40}, {SQL_VARYING, 40}, {SQL_VARYING, 20},
+    {SQL_VARYING, 10}, {SQL_VARYING, 40}, {SQL_VARYING, 30}, {SQL_VARYING, 30}, {SQL_VARYING, 60},
+    {SQL_VARYING, 10}, {SQL_LONG, 4},     {SQL_LONG, 4},     {SQL_VARYING, 10}, {SQL_VARYING, 7},
+    {SQL_VARYING, 30}, {SQL_TYPE_DATE, 4}, {SQL_LONG, 4},    {SQL_VARYING, 12}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t lines = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+    const std::string path = argc > 2 ? argv[2] : "/tmp/velkaro-throughput.txt";
+    const std::size_t bytes = bench::WriteSampleExport(path, lines);
+
+    std::vector<XSQLVAR> vars(std::size(kDeclared));
+    std::vector<SqlParam> params;
+    params.reserve(vars.size());
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+        vars[i] = XSQLVAR{};
+        vars[i].sqltype = static_cast<short>(kDeclared[i].type | 1);
+        vars[i].sqllen = kDeclared[i].length;
+        params.emplace_back(vars[i], u"P");
+    }
+    CallParameters p{&params[0],  &params[1],  &params[2],  &params[3],  &params[4],  &params[5],  &params[6],
+                     &params[7],  &params[8],  &params[9],  &params[10], &params[11], &params[12], &params[13],
+                     &params[14], &params[15], &params[16], &params[17], &params[18]};
+
+    const auto start = std::chrono::steady_clock::now();
+    ImportFileReader reader;
+    reader.Open(DecodeUtf8(path).value());
+    const ColumnMap map = BuildColumnMap(reader.ReadLine(), HeaderVocabulary::Internal);
+    CheckColumnMap(map);
+    LineBinder binder(p, map, DateSettings{DateOrder::DayMonthYear, u'.'},
+                      [] { return std::chrono::year{2026} / 12 / 18; });
+    std::size_t read = 0;
+    long long checksum = 0;
+    while (!reader.AtEnd()) {
+        binder.BindLine(reader.ReadLine());
+        checksum += p.id->AsInteger() + p.fzid->AsInteger();
+        ++read;
+    }
+    reader.Close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("lines      %zu\nbytes      %zu\nseconds    %.3f\nMB/s       %.1f\nlines/s    %.0f\n(checksum %lld)\n",
+                read, bytes, seconds, static_cast<double>(bytes) / 1e6 / seconds, static_cast<double>(read) / seconds,
+                checksum);
+    std::remove(path.c_str());
+    return read == lines ? 0 : 1;
+}
