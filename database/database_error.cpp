@@ -32,6 +32,22 @@ std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode
     return message;
 }
 
+bool DatabaseError::IsConnectionLost() const noexcept {
+    switch (errorCode_) {
+        case isc_bad_db_handle:
+        case isc_shutdown:
+        case isc_conn_lost:
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_att_shutdown:
+            return true;
+        default:
+            return false;
+    }
+}
+
 DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) {
     std::vector<std::u16string> texts;
     const ISC_STATUS* cursor = status;

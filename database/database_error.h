@@ -20,6 +20,9 @@ public:
         : Failure(message), errorCode_(errorCode), sqlCode_(sqlCode) {}
     std::int32_t errorCode() const noexcept { return errorCode_; }
     std::int32_t sqlCode() const noexcept { return sqlCode_; }
+    // The attachment is gone (server stopped, network down, database shut
+    // down): no later statement of the run can succeed.
+    bool IsConnectionLost() const noexcept;
 
 private:
     std::int32_t errorCode_;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "database/database_error.h"
 #include "database/line_binder.h"
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
@@ -13,6 +14,13 @@
 
 namespace velkaro {
 namespace {
+
+// A lost connection is no record error: every record after it would fail
+// too, and the run must not end as if it had completed.
+void RethrowWhenConnectionLost(const Failure& failure) {
+    const auto* error = dynamic_cast<const DatabaseError*>(&failure);
+    if (error != nullptr && error->IsConnectionLost()) throw;
+}
 
 class ImportPass {
 public:
@@ -86,6 +94,7 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
         lastCustomer_ = id;
         ++counters_.customers;
     } catch (const Failure& failure) {
+        RethrowWhenConnectionLost(failure);
         ++counters_.errors;
         Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.message()}));
     }
@@ -98,6 +107,7 @@ void ImportPass::CallVehicle(const CallParameters& p) {
         vehicle_.Execute();
         ++counters_.vehicles;
     } catch (const Failure& failure) {
+        RethrowWhenConnectionLost(failure);
         ++counters_.errors;
         Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.message()}));
     }

@@ -72,7 +72,7 @@ protected:
         return Run(args);
     }
     ProcessResult Run(const std::vector<std::string>& args = {}) {
-        return program_.Run(args, {"", {{"ISC_PASSWORD", test::RequireTestServer().password}}, {}});
+        return program_.Run(args, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
     }
     std::vector<Row> CustomerCalls(const std::string& columns = "P1_ID, P2_NAME1") {
         return db_.Query("SELECT " + columns + " FROM KD_CALLS ORDER BY SEQ");
@@ -311,7 +311,7 @@ TEST_F(ImportRun, ARefusedAttachMarksNothing) {
     db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
     WriteSettings();
     program_.WriteImport(File({Customer("1", "V")}));
-    const ProcessResult r = program_.Run({}, {"", {{"ISC_PASSWORD", "wrong"}}, {}});
+    const ProcessResult r = program_.Run({}, test::WithEnvironment({{"ISC_PASSWORD", "wrong"}}));
     EXPECT_EQ(r.out.rfind("ISC ERROR CODE:335544472\r\n\r\nISC ERROR MESSAGE:\r\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\n\r\n");
     EXPECT_EQ(r.exitCode, 1);

@@ -27,8 +27,7 @@ void Check(const ISC_STATUS* status, std::string_view what) {
     if (status[0] == 1 && status[1] != 0) throw std::runtime_error(std::string(what) + ": " + StatusText(status));
 }
 
-std::string Dpb() {
-    const std::string& password = RequireTestServer().password;
+std::string Dpb(const std::string& password) {
     std::string dpb(1, isc_dpb_version1);
     for (const auto& [code, text] : {std::pair<int, std::string>{isc_dpb_user_name, "SYSDBA"},
                                      {isc_dpb_password, password},
@@ -43,9 +42,9 @@ std::string Dpb() {
 // One attachment and transaction for one helper call.
 class Session {
 public:
-    explicit Session(const std::string& dsn) {
+    Session(const std::string& dsn, const std::string& password) {
         ISC_STATUS_ARRAY status{};
-        const std::string dpb = Dpb();
+        const std::string dpb = Dpb(password);
         isc_attach_database(status, 0, dsn.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
         Check(status, "attach " + dsn);
         isc_start_transaction(status, &tr_, 1, &db_, 0, nullptr);
@@ -89,27 +88,28 @@ const TestServer& RequireTestServer() {
     return server;
 }
 
-TestDatabase::TestDatabase() : path_(NextDatabasePath()) {
-    const TestServer& server = RequireTestServer();
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password) {
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    const std::string create = "CREATE DATABASE '" + Dsn() + "' USER 'SYSDBA' PASSWORD '" + server.password +
-                               "' DEFAULT CHARACTER SET ISO8859_1";
+    const std::string create =
+        "CREATE DATABASE '" + dsn + "' USER 'SYSDBA' PASSWORD '" + password + "' DEFAULT CHARACTER SET ISO8859_1";
     isc_dsql_execute_immediate(status, &db, &tr, 0, create.c_str(), 3, nullptr);
-    Check(status, "create database " + path_);
+    Check(status, "create database " + dsn);
     isc_detach_database(status, &db);
-    const ProcessResult schema = RunProcess(
-        {"isql-fb", "-q", "-b", "-i", VELKARO_SCHEMA_SQL, Dsn()}, {"", {{"ISC_USER", "SYSDBA"}}, StdoutMode::Pipe});
+    const ProcessResult schema = RunProcess({"isql-fb", "-q", "-b", "-i", VELKARO_SCHEMA_SQL, dsn},
+                                            WithEnvironment({{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", password}}));
     if (schema.exitCode != 0 || !schema.err.empty()) {
         throw std::runtime_error("schema failed: " + schema.out + schema.err);
     }
 }
 
+TestDatabase::TestDatabase() : path_(NextDatabasePath()) { CreateSchemaDatabase(Dsn(), RequireTestServer().password); }
+
 TestDatabase::~TestDatabase() {
     try {
         ISC_STATUS_ARRAY status{};
-        Session session(Dsn());
+        Session session(Dsn(), RequireTestServer().password);
         isc_rollback_transaction(status, &session.tr_);
         session.tr_ = 0;
         isc_drop_database(status, &session.db_);
@@ -119,7 +119,7 @@ TestDatabase::~TestDatabase() {
 }
 
 void TestDatabase::Execute(std::string_view sql) const {
-    Session session(Dsn());
+    Session session(Dsn(), RequireTestServer().password);
     ISC_STATUS_ARRAY status{};
     const std::string text(sql);
     isc_dsql_execute_immediate(status, &session.db_, &session.tr_, 0, text.c_str(), 3, nullptr);
@@ -128,7 +128,11 @@ void TestDatabase::Execute(std::string_view sql) const {
 }
 
 std::vector<Row> TestDatabase::Query(std::string_view sql) const {
-    Session session(Dsn());
+    return QueryDatabase(Dsn(), RequireTestServer().password, sql);
+}
+
+std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql) {
+    Session session(dsn, password);
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(status, &session.db_, &stmt);

@@ -21,6 +21,12 @@ struct TestServer {
 // Throws std::runtime_error when the private server's variables are missing.
 const TestServer& RequireTestServer();
 
+// A query over a connection of its own to any database.
+std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
+
+// Creates a database with the test schema.
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password);
+
 class TestDatabase {
 public:
     TestDatabase();

@@ -1,0 +1,234 @@
+// Faults an unattended import must survive: a killed process, a server that
+// goes away, an output that is closed, huge files and random bytes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/test_database.h"
+
+namespace velkaro {
+namespace {
+
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::Row;
+using test::Watch;
+
+constexpr char kHeader[] =
+    "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
+    "AMTLKENNZ;EZULDAT\r\n";
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Customers 1..customers, each with one or two vehicles.
+std::string Export(int customers) {
+    std::string text = kHeader;
+    for (int c = 1; c <= customers; ++c) {
+        for (int v = 0; v < 1 + c % 2; ++v) {
+            text += std::to_string(c) + ";M\xFCller " + std::to_string(c) + ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" +
+                    "WVW" + std::to_string(c * 10 + v) + ";Golf;12.345;M-A " + std::to_string(c) + ";24.12.2019\r\n";
+        }
+    }
+    return text;
+}
+
+std::string SettingsFor(const std::string& server, const std::string& path) {
+    return "[SERVERINFO]\nIP=" + server + "\nPATH=" + path + "\n[IMPORT]\nDATEI=import.txt\n";
+}
+
+ProcessOptions WithPassword(const std::string& password) {
+    return test::WithEnvironment({{"ISC_PASSWORD", password}});
+}
+
+std::string CountOf(const test::TestDatabase& db, const std::string& table) {
+    return *db.Query("SELECT COUNT(*) FROM " + table).at(0).at(0);
+}
+
+constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, INAS400 FROM KUNDEN ORDER BY ID";
+constexpr char kVehicleTable[] = "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
+
+TEST(Faults, KilledMidImportKeepsEveryCallAndASecondRunCompletes) {
+    test::TestDatabase db;
+    test::ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    program.WriteImport(Export(1500));
+    ProcessOptions options = WithPassword(test::RequireTestServer().password);
+    options.onOutput = [](const std::string& out, pid_t child) {
+        if (Count(out, "Import Fahrzeug:") >= 300) kill(child, SIGKILL);
+        return Watch::Continue;
+    };
+    const ProcessResult killed = program.Run({"-v"}, options);
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+    // Every call announced before the kill is committed, but perhaps the last.
+    const auto announced = static_cast<long>(Count(killed.out, "Import Fahrzeug:"));
+    const long recorded = std::stol(CountOf(db, "FZG_CALLS"));
+    EXPECT_GE(recorded, announced - 1);
+    EXPECT_LE(recorded, announced);
+
+    const ProcessResult again = program.Run({}, WithPassword(test::RequireTestServer().password));
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "");
+
+    test::TestDatabase reference;
+    program.WriteIni(SettingsFor(reference.Server(), reference.Path()));
+    ASSERT_EQ(program.Run({}, WithPassword(test::RequireTestServer().password)).exitCode, 0);
+    EXPECT_EQ(db.Query(kCustomerTable), reference.Query(kCustomerTable));
+    EXPECT_EQ(db.Query(kVehicleTable), reference.Query(kVehicleTable));
+}
+
+TEST(Faults, ClosedOutputEndsTheRunAndKeepsWhatWasCommitted) {
+    test::TestDatabase db;
+    test::ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    program.WriteImport(Export(1000));
+    ProcessOptions options = WithPassword(test::RequireTestServer().password);
+    std::size_t seen = 0;
+    options.onOutput = [&seen](const std::string& out, pid_t) {
+        seen = Count(out, "Import Kunde:");
+        return seen >= 100 ? Watch::CloseStdout : Watch::Continue;
+    };
+    const ProcessResult r = program.Run({"-v"}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("E/A-Fehler 32"), std::string::npos) << r.err;
+    EXPECT_GE(std::stoul(CountOf(db, "KD_CALLS")), seen - 1);
+    EXPECT_LT(std::stoul(CountOf(db, "KD_CALLS")), 1000u);
+}
+
+// A server of this test's own, so that it can be stopped mid-import.
+class StoppableServer {
+public:
+    StoppableServer() { Start(); }
+    ~StoppableServer() {
+        Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_.path(), ignored);
+    }
+    void Start() {
+        const ProcessResult started = test::RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.path()});
+        ASSERT_EQ(started.exitCode, 0) << started.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(started.out, m, std::regex("VELKARO_FB_PORT='([0-9]+)'")));
+        port_ = m[1];
+        ASSERT_TRUE(std::regex_search(started.out, m, std::regex("ISC_PASSWORD='([^']*)'")));
+        password_ = m[1];
+    }
+    void Stop() { test::RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "stop", dir_.path()}); }
+    std::string Server() const { return "127.0.0.1/" + port_; }
+    std::string Path() const { return dir_.path() + "/data/fault.fdb"; }
+    const std::string& Password() const { return password_; }
+
+private:
+    test::TempDir dir_;
+    std::string port_;
+    std::string password_;
+};
+
+TEST(Faults, ServerStoppedMidImportEndsTheRunSoonAndKeepsCommittedRecords) {
+    StoppableServer server;
+    test::CreateSchemaDatabase(server.Server() + ":" + server.Path(), server.Password());
+    test::ProgramFolder program;
+    program.WriteIni(SettingsFor(server.Server(), server.Path()));
+    program.WriteImport(Export(3000));
+    ProcessOptions options = WithPassword(server.Password());
+    options.timeoutSeconds = 120;
+    std::size_t announced = 0;
+    options.onOutput = [&](const std::string& out, pid_t) {
+        if (announced == 0 && Count(out, "Import Kunde:") >= 200) {
+            announced = Count(out, "Import Kunde:");
+            server.Stop();
+        }
+        return Watch::Continue;
+    };
+    const ProcessResult r = program.Run({"-v"}, options);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ISC ERROR CODE:"), std::string::npos);
+    // The loss ends the run at once, not as one record error per line left.
+    EXPECT_LE(Count(r.out, "ISC ERROR CODE:"), 2u) << r.out.substr(r.out.size() - 2000);
+
+    server.Start();
+    const auto rows = test::QueryDatabase(server.Server() + ":" + server.Path(), server.Password(),
+                                          "SELECT COUNT(*) FROM KD_CALLS");
+    EXPECT_GE(std::stoul(*rows.at(0).at(0)), announced - 1);
+}
+
+TEST(Faults, HugeFilesCompleteWithFlatMemory) {
+    test::TestDatabase db;
+    test::ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    // Lines with customer number 0 are read, split and bound but call nothing.
+    const auto write = [&](std::size_t lines) {
+        std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
+        out << kHeader;
+        const std::string skipped = "0;Name;Zusatz;Strasse 1;12345;Ort;D;1;2;3;4;a@b.de;WVWZZZ1JZXW000001;Golf;1.000;M-A 1;1.1.2020\r\n";
+        for (std::size_t i = 1; i <= lines; ++i) {
+            if (i % 1000 == 0) {
+                out << i / 1000 << ";Kunde;;;;;;;;;;;VIN" << i << ";;;;\r\n";
+            } else {
+                out << skipped;
+            }
+        }
+    };
+    write(1000);
+    const ProcessResult small = program.Run({}, WithPassword(test::RequireTestServer().password));
+    ASSERT_EQ(small.exitCode, 0) << small.out;
+    write(1000000);
+    const ProcessResult large = program.Run({}, WithPassword(test::RequireTestServer().password));
+    ASSERT_EQ(large.exitCode, 0) << large.out;
+    EXPECT_EQ(CountOf(db, "FZG_CALLS"), "1001");
+    EXPECT_LT(large.peakRssKb - small.peakRssKb, 2048) << small.peakRssKb << " KiB, then " << large.peakRssKb << " KiB";
+
+    // One line of 50 MB: read whole, its name cut to the parameter's length.
+    {
+        std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
+        out << kHeader << "777777;" << std::string(50 << 20, 'x') << ";;;;;;;;;;;VIN77;;;;\r\n";
+    }
+    const ProcessResult wide = program.Run({}, WithPassword(test::RequireTestServer().password));
+    EXPECT_EQ(wide.exitCode, 0) << wide.out;
+    EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"), (std::vector<Row>{{std::string(40, 'x')}}));
+}
+
+TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {
+    test::TestDatabase db;
+    test::ProgramFolder program;
+    std::mt19937 random(4711);
+    const auto bytes = [&random](std::size_t n) {
+        std::string b(n, '\0');
+        for (auto& c : b) c = static_cast<char>(random());
+        return b;
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        // Even rounds: random data lines under a valid header; odd: random bytes alone.
+        program.WriteImport(round % 2 == 0 ? kHeader + bytes(1 << 16) : bytes(1 << 16));
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        ProcessOptions options = WithPassword(test::RequireTestServer().password);
+        options.timeoutSeconds = 120;
+        const ProcessResult r = program.Run({"-v"}, options);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << r.err;
+        EXPECT_EQ(r.err, "");
+        if (round % 2 == 1) {
+            EXPECT_NE(r.out.find("Fehler in der Importdatei!\r\n"), std::string::npos);
+        }
+
+        program.WriteIni(bytes(4096));
+        const ProcessResult settings = program.Run({}, options);
+        EXPECT_FALSE(settings.timedOut);
+        EXPECT_EQ(settings.exitCode, 1);
+        EXPECT_EQ(settings.out, "Datei nicht gefunden\r\n");
+    }
+}
+
+}  // namespace
+}  // namespace velkaro
