@@ -2,6 +2,7 @@
 // reading, splitting, column routing, every conversion and the binding into
 // parameters of the declared types. Prints MB/s and lines/s.
 //   velkaro_throughput [lines] [file]
+//   velkaro_throughput --write lines file     only writes the sample export
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@ constexpr Declared kDeclared[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--write") {
+        bench::WriteSampleExport(argv[3], std::strtoul(argv[2], nullptr, 10));
+        return 0;
+    }
     const std::size_t lines = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     const std::string path = argc > 2 ? argv[2] : "/tmp/velkaro-throughput.txt";
     const std::size_t bytes = bench::WriteSampleExport(path, lines);
