@@ -21,8 +21,8 @@ private:
     std::string path_;
 };
 
-// The value of key in section of INI text, or nullopt-like default handling
-// left to the caller: returns false when the key is absent.
+// Finds key in section of INI text: true and the value, or false when the
+// section or the key is missing.
 bool FindIniValue(std::u16string_view content, std::u16string_view section, std::u16string_view key,
                   std::u16string& value);
 

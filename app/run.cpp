@@ -14,12 +14,6 @@
 namespace velkaro {
 namespace {
 
-struct DatabasePhase {
-    DatabaseConnection& connection;
-    DatabaseTransaction& transaction;
-    ImportPassInputs pass;
-};
-
 // Open, bind, import; the statements are freed (customer, then vehicle) and
 // the session closed on every way out. A failing close takes the place of
 // a failure already on its way.
