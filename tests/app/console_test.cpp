@@ -5,7 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <termios.h>
+
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 
 #include "importfile/failure.h"
 #include "tests/support/temp_dir.h"
@@ -59,6 +63,37 @@ TEST(FdConsole, RefusedWritesCarryTheErrorText) {
     const int readOnly = ::open("/dev/null", O_RDONLY);
     EXPECT_EQ(FailureOf(readOnly), u"E/A-Fehler 105");
     ::close(readOnly);
+}
+
+// What a terminal in the given locale receives for one line.
+std::string TerminalBytes(const char* locale, std::u16string_view text) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);  // no CR LF translation by the terminal itself
+    tcsetattr(slave, TCSANOW, &raw);
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, locale);
+    {
+        FdConsole console(slave);
+        console.WriteLine(text);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    char buffer[256];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    ::close(slave);
+    ::close(master);
+    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+TEST(FdConsole, TerminalsGetTheLocalesCharacterSet) {
+    EXPECT_EQ(TerminalBytes("C.UTF-8", u"Müller €"), "M\xC3\xBCller \xE2\x82\xAC\r\n");
+    // The C locale's ASCII lacks both: each becomes '?', nothing is dropped.
+    EXPECT_EQ(TerminalBytes("C", u"Müller €"), "M?ller ?\r\n");
 }
 
 }  // namespace
