@@ -1,7 +1,6 @@
 #include "database/fb_client.h"
 
 #include <dlfcn.h>
-#include <mutex>
 
 #include "database/database_error.h"
 #include "importfile/messages.h"

@@ -1,5 +1,7 @@
 #include "database/line_binder.h"
 
+#include <bitset>
+
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
 #include "importfile/integer_text.h"

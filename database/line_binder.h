@@ -3,7 +3,6 @@
 // parameter, as the line is read.
 #pragma once
 
-#include <bitset>
 #include <chrono>
 #include <functional>
 #include <optional>

@@ -50,6 +50,18 @@ ProcessOptions WithPassword(const std::string& password) {
     return test::WithEnvironment({{"ISC_PASSWORD", password}});
 }
 
+ProcessOptions WithServerPassword() { return WithPassword(test::RequireTestServer().password); }
+
+// A throwaway database and the program set up to import an export into it.
+struct ImportSetup {
+    explicit ImportSetup(int customers) {
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        program.WriteImport(Export(customers));
+    }
+    test::TestDatabase db;
+    test::ProgramFolder program;
+};
+
 std::string CountOf(const test::TestDatabase& db, const std::string& table) {
     return *db.Query("SELECT COUNT(*) FROM " + table).at(0).at(0);
 }
@@ -58,11 +70,10 @@ constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, I
 constexpr char kVehicleTable[] = "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
 
 TEST(Faults, KilledMidImportKeepsEveryCallAndASecondRunCompletes) {
-    test::TestDatabase db;
-    test::ProgramFolder program;
-    program.WriteIni(SettingsFor(db.Server(), db.Path()));
-    program.WriteImport(Export(1500));
-    ProcessOptions options = WithPassword(test::RequireTestServer().password);
+    ImportSetup setup(1500);
+    const test::TestDatabase& db = setup.db;
+    test::ProgramFolder& program = setup.program;
+    ProcessOptions options = WithServerPassword();
     options.onOutput = [](const std::string& out, pid_t child) {
         if (Count(out, "Import Fahrzeug:") >= 300) kill(child, SIGKILL);
         return Watch::Continue;
@@ -75,23 +86,22 @@ TEST(Faults, KilledMidImportKeepsEveryCallAndASecondRunCompletes) {
     EXPECT_GE(recorded, announced - 1);
     EXPECT_LE(recorded, announced);
 
-    const ProcessResult again = program.Run({}, WithPassword(test::RequireTestServer().password));
+    const ProcessResult again = program.Run({}, WithServerPassword());
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.out, "");
 
     test::TestDatabase reference;
     program.WriteIni(SettingsFor(reference.Server(), reference.Path()));
-    ASSERT_EQ(program.Run({}, WithPassword(test::RequireTestServer().password)).exitCode, 0);
+    ASSERT_EQ(program.Run({}, WithServerPassword()).exitCode, 0);
     EXPECT_EQ(db.Query(kCustomerTable), reference.Query(kCustomerTable));
     EXPECT_EQ(db.Query(kVehicleTable), reference.Query(kVehicleTable));
 }
 
 TEST(Faults, ClosedOutputEndsTheRunAndKeepsWhatWasCommitted) {
-    test::TestDatabase db;
-    test::ProgramFolder program;
-    program.WriteIni(SettingsFor(db.Server(), db.Path()));
-    program.WriteImport(Export(1000));
-    ProcessOptions options = WithPassword(test::RequireTestServer().password);
+    ImportSetup setup(1000);
+    const test::TestDatabase& db = setup.db;
+    test::ProgramFolder& program = setup.program;
+    ProcessOptions options = WithServerPassword();
     std::size_t seen = 0;
     options.onOutput = [&seen](const std::string& out, pid_t) {
         seen = Count(out, "Import Kunde:");
@@ -180,10 +190,10 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
         }
     };
     write(1000);
-    const ProcessResult small = program.Run({}, WithPassword(test::RequireTestServer().password));
+    const ProcessResult small = program.Run({}, WithServerPassword());
     ASSERT_EQ(small.exitCode, 0) << small.out;
     write(1000000);
-    const ProcessResult large = program.Run({}, WithPassword(test::RequireTestServer().password));
+    const ProcessResult large = program.Run({}, WithServerPassword());
     ASSERT_EQ(large.exitCode, 0) << large.out;
     EXPECT_EQ(CountOf(db, "FZG_CALLS"), "1001");
     EXPECT_LT(large.peakRssKb - small.peakRssKb, 2048) << small.peakRssKb << " KiB, then " << large.peakRssKb << " KiB";
@@ -193,7 +203,7 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
         std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
         out << kHeader << "777777;" << std::string(50 << 20, 'x') << ";;;;;;;;;;;VIN77;;;;\r\n";
     }
-    const ProcessResult wide = program.Run({}, WithPassword(test::RequireTestServer().password));
+    const ProcessResult wide = program.Run({}, WithServerPassword());
     EXPECT_EQ(wide.exitCode, 0) << wide.out;
     EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"), (std::vector<Row>{{std::string(40, 'x')}}));
 }
@@ -212,7 +222,7 @@ TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {
         // Even rounds: random data lines under a valid header; odd: random bytes alone.
         program.WriteImport(round % 2 == 0 ? kHeader + bytes(1 << 16) : bytes(1 << 16));
         program.WriteIni(SettingsFor(db.Server(), db.Path()));
-        ProcessOptions options = WithPassword(test::RequireTestServer().password);
+        ProcessOptions options = WithServerPassword();
         options.timeoutSeconds = 120;
         const ProcessResult r = program.Run({"-v"}, options);
         EXPECT_FALSE(r.timedOut);

@@ -3,8 +3,6 @@
 // import files, and exact stdout bytes and exit code back.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
