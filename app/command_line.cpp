@@ -9,4 +9,8 @@ bool IsVerbose(const std::vector<std::string>& arguments) {
                        [](const std::string& a) { return a == "-v" || a == "-V"; });
 }
 
+bool HasArgument(const std::vector<std::string>& arguments, const std::string& argument) {
+    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+}
+
 }  // namespace velkaro

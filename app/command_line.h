@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,5 +8,8 @@ namespace velkaro {
 
 // True when any argument is exactly "-v" or "-V".
 bool IsVerbose(const std::vector<std::string>& arguments);
+
+// True when any argument is exactly this one ("--help", "--version").
+bool HasArgument(const std::vector<std::string>& arguments, const std::string& argument);
 
 }  // namespace velkaro

@@ -1,7 +1,8 @@
 #include "app/console.h"
 
 #include <cerrno>
-#include <iconv.h>
+#include <chrono>
+#include <cstdio>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -14,28 +15,25 @@ namespace velkaro {
 namespace {
 
 constexpr int kNoStandardOutput = 105;
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-// Converts one character (a code point as UTF-8) with iconv; '?' when the
-// target character set lacks it.
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Converts code point by code point, so that one the terminal's character
+// set lacks becomes '?' and the rest still arrives.
 std::string ConvertForTerminal(iconv_t cd, std::u16string_view text) {
     std::string out;
     const std::string utf8 = EncodeUtf8(text);
     std::size_t i = 0;
     while (i < utf8.size()) {
-        std::size_t len = 1;
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead >= 0xF0) {
-            len = 4;
-        } else if (lead >= 0xE0) {
-            len = 3;
-        } else if (lead >= 0xC0) {
-            len = 2;
-        }
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        length = std::min(length, utf8.size() - i);
         char in[4];
-        for (std::size_t k = 0; k < len; ++k) in[k] = utf8[i + k];
+        utf8.copy(in, length, i);
         char converted[16];
         char* inPtr = in;
-        std::size_t inLeft = len;
+        std::size_t inLeft = length;
         char* outPtr = converted;
         std::size_t outLeft = sizeof converted;
         if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
@@ -44,12 +42,41 @@ std::string ConvertForTerminal(iconv_t cd, std::u16string_view text) {
         } else {
             out.append(converted, sizeof converted - outLeft);
         }
-        i += len;
+        i += length;
     }
     return out;
 }
 
 }  // namespace
+
+bool IsJournalStream(const char* journalStream, const struct stat& info) {
+    if (journalStream == nullptr) return false;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    char rest = 0;
+    if (std::sscanf(journalStream, "%llu:%llu%c", &device, &inode, &rest) != 2) return false;
+    return device == static_cast<unsigned long long>(info.st_dev) && inode == static_cast<unsigned long long>(info.st_ino);
+}
+
+std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind) {
+    const std::u16string_view lineEnd = kind == ConsoleKind::Journal ? u"\n" : u"\r\n";
+    const bool maskControls = kind != ConsoleKind::File;
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\n' || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
+            if (c == u'\r') ++i;
+            out += lineEnd;
+        } else if (maskControls && IsControl(c)) {
+            out += u'?';
+        } else {
+            out += c;
+        }
+    }
+    out += lineEnd;
+    return out;
+}
 
 std::u16string ConsoleErrorText(int error) {
     if (error == EBADF) return IoErrorNumberText(kNoStandardOutput);
@@ -57,23 +84,44 @@ std::u16string ConsoleErrorText(int error) {
     return IoErrorNumberText(error);
 }
 
-FdConsole::FdConsole(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {
-    if (terminal_) terminalCodeset_ = nl_langinfo(CODESET);
+FdConsole::FdConsole(int fd, const char* journalStream, bool open) : fd_(fd), open_(open) {
+    struct stat info {};
+    if (!open_) return;
+    if (isatty(fd) == 1) {
+        kind_ = ConsoleKind::Terminal;
+        const std::string codeset = nl_langinfo(CODESET);
+        terminalUtf8_ = codeset == "UTF-8";
+        if (!terminalUtf8_) toTerminal_ = iconv_open(codeset.c_str(), "UTF-8");
+    } else if (::fstat(fd, &info) == 0 && IsJournalStream(journalStream, info)) {
+        kind_ = ConsoleKind::Journal;
+    }
+}
+
+FdConsole::~FdConsole() {
+    if (toTerminal_ != kNoConversion) iconv_close(toTerminal_);
 }
 
 std::string FdConsole::Encode(std::u16string_view text) const {
-    if (!terminal_) return EncodeWindows1252(text);
-    if (terminalCodeset_ == "UTF-8") return EncodeUtf8(text);
-    iconv_t cd = iconv_open(terminalCodeset_.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return EncodeWindows1252(text);
-    std::string bytes = ConvertForTerminal(cd, text);
-    iconv_close(cd);
-    return bytes;
+    switch (kind_) {
+        case ConsoleKind::File:
+            return EncodeWindows1252(text);
+        case ConsoleKind::Journal:
+            return EncodeUtf8(text);
+        case ConsoleKind::Terminal:
+            if (terminalUtf8_) return EncodeUtf8(text);
+            if (toTerminal_ == kNoConversion) return EncodeWindows1252(text);
+            return ConvertForTerminal(toTerminal_, text);
+    }
+    return EncodeWindows1252(text);
 }
 
 void FdConsole::WriteLine(std::u16string_view text) {
-    std::string bytes = Encode(text);
-    bytes += "\r\n";
+    const std::string bytes = Encode(LaidOutLine(text, kind_));
+    // A second thread (the signal watch) waits for a line in progress, but
+    // not for ever: a write blocked on a full pipe must not keep it.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    (void)lock.try_lock_for(std::chrono::seconds(1));
+    if (!open_) throw IoFailure(IoErrorNumberText(kNoStandardOutput));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

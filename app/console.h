@@ -1,7 +1,11 @@
-// Where the program's lines go. Every line ends in CR LF and is written at
-// once; a refused write throws IoFailure.
+// Where the program's lines go. Every line is written at once with its line
+// end; a refused write throws IoFailure.
 #pragma once
 
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -13,19 +17,44 @@ public:
     virtual void WriteLine(std::u16string_view text) = 0;
 };
 
-// Standard output (or any descriptor): a terminal gets the locale's
-// character set, a file or a pipe gets Windows-1252.
+// How a descriptor is written to: a file or a pipe gets Windows-1252 and
+// CR LF, every byte of the data kept; a terminal gets the locale's character
+// set and CR LF; the systemd journal gets UTF-8 and LF. On a terminal and in
+// the journal control characters from data are shown as '?'.
+enum class ConsoleKind { File, Terminal, Journal };
+
+// JOURNAL_STREAM ("device:inode", or null when unset) names the file that
+// info describes: standard output is then the journal.
+bool IsJournalStream(const char* journalStream, const struct stat& info);
+
+// The text with every line break inside it (LF or CR LF) and at its end as
+// the kind's line end; controls other than those become '?' unless the kind
+// is a file.
+std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind);
+
+// Standard output (or any descriptor), its kind decided once at the start.
 class FdConsole final : public Console {
 public:
-    explicit FdConsole(int fd);
+    // open is false for a standard output that was closed at start (and is
+    // now held by /dev/null): every line then fails with "E/A-Fehler 105".
+    FdConsole(int fd, const char* journalStream = nullptr, bool open = true);
+    ~FdConsole() override;
+    FdConsole(const FdConsole&) = delete;
+    FdConsole& operator=(const FdConsole&) = delete;
+
+    // Safe to call from a second thread: lines never interleave.
     void WriteLine(std::u16string_view text) override;
+    ConsoleKind Kind() const { return kind_; }
 
 private:
     std::string Encode(std::u16string_view text) const;
 
     int fd_;
-    bool terminal_;
-    std::string terminalCodeset_;
+    bool open_;
+    ConsoleKind kind_ = ConsoleKind::File;
+    bool terminalUtf8_ = false;
+    iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);
+    std::timed_mutex mutex_;
 };
 
 // "E/A-Fehler 105" when the descriptor is closed or not open for writing,

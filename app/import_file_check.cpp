@@ -16,7 +16,7 @@ void CheckImportFileExists(std::u16string_view fileName) {
     }
 }
 
-LocalDateTime TakeFileDate(std::u16string_view fileName) {
+ImportFileDate TakeFileDate(std::u16string_view fileName) {
     struct stat info {};
     if (::stat(EncodeUtf8(fileName).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
         throw Failure(messages::kFileAgeError);
@@ -32,7 +32,7 @@ LocalDateTime TakeFileDate(std::u16string_view fileName) {
     date.minute = local.tm_min;
     date.second = local.tm_sec;
     date.millisecond = static_cast<int>(info.st_mtim.tv_nsec / 1000000);
-    return date;
+    return {date, StampOf(info)};
 }
 
 }  // namespace velkaro

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "importfile/file_stamp.h"
 #include "importfile/local_date_time.h"
 
 namespace velkaro {
@@ -10,8 +11,12 @@ namespace velkaro {
 // symbolic links) to something that is not a folder.
 void CheckImportFileExists(std::u16string_view fileName);
 
-// The last-write time in local time, to the millisecond; throws Failure
-// "FileAgeError" when it cannot be read or converted.
-LocalDateTime TakeFileDate(std::u16string_view fileName);
+struct ImportFileDate {
+    LocalDateTime date;  // the last-write time in local time, to the millisecond
+    FileStamp stamp;     // to see at the end whether the file changed meanwhile
+};
+
+// Throws Failure "FileAgeError" when the date cannot be read or converted.
+ImportFileDate TakeFileDate(std::u16string_view fileName);
 
 }  // namespace velkaro

@@ -1,17 +1,20 @@
 #include "app/ini_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
 #include "importfile/codepage.h"
+#include "importfile/file_descriptor.h"
 #include "importfile/text.h"
 
 namespace velkaro {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 std::u16string_view TrimBlanksAndTabs(std::u16string_view text) {
     std::size_t begin = 0;
@@ -37,23 +40,23 @@ std::u16string_view Unquote(std::u16string_view value) {
     return value;
 }
 
-// The whole file, or nothing when it cannot be read (missing, a folder ...).
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// The file's first kMaxSettingsBytes, or nothing when it cannot be read
+// (missing, a folder ...). Opened without blocking and read no further, so
+// that a FIFO or a device such as /dev/zero neither hangs the run nor fills
+// its memory; what lies beyond counts as absent.
+std::optional<std::string> ReadSettingsBytes(const std::string& path) {
+    const FileDescriptor file = FileDescriptor::Open(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsOpen()) return std::nullopt;
     std::string bytes;
     char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (bytes.size() < kMaxSettingsBytes) {
+        const ssize_t n = ::read(file.Get(), chunk, std::min(sizeof chunk, kMaxSettingsBytes - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0 && errno == EAGAIN) break;  // a FIFO nobody writes to
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return bytes;
 }
 
@@ -103,7 +106,7 @@ bool FindIniValue(std::u16string_view content, std::u16string_view section, std:
 
 std::u16string IniReader::ReadString(std::u16string_view section, std::u16string_view key,
                                      std::u16string_view defaultValue) const {
-    const auto bytes = ReadWholeFile(path_);
+    const auto bytes = ReadSettingsBytes(path_);
     std::u16string value;
     if (!bytes || !FindIniValue(DecodeSettingsText(*bytes), section, key, value)) {
         return std::u16string(defaultValue);

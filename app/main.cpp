@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/console.h"
 #include "app/run.h"
+#include "app/stop_signals.h"
 
 namespace {
 
@@ -29,20 +32,51 @@ std::chrono::year_month_day Today() {
     return std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
 }
 
+// A standard descriptor closed at start gets /dev/null, so that no file or
+// socket of the program can become fd 1 and receive its lines. Returns
+// whether fd 1 was open.
+bool OccupyClosedStandardDescriptors() {
+    bool stdoutOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        if (fd == STDOUT_FILENO) stdoutOpen = false;
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+    return stdoutOpen;
+}
+
+// A locale variable naming a locale that is not installed makes the whole
+// fail; the categories the program uses then count one by one.
+void SetLocaleFromEnvironment() {
+    if (std::setlocale(LC_ALL, "") != nullptr) return;
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_TIME, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    // The process holds the database password: no core file, and no
+    // /proc/PID/environ for other processes of the same user.
+    prctl(PR_SET_DUMPABLE, 0);
+    const bool stdoutOpen = OccupyClosedStandardDescriptors();
+    velkaro::BlockStopSignals();
     // A closed pipe must show as EPIPE at the write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    SetLocaleFromEnvironment();
     try {
-        velkaro::FdConsole console(STDOUT_FILENO);
+        velkaro::FdConsole console(STDOUT_FILENO, std::getenv("JOURNAL_STREAM"), stdoutOpen);
+        velkaro::WatchStopSignals(console);
         velkaro::RunEnvironment env;
         env.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
         env.console = &console;
         env.executablePath = ExecutablePath();
         env.password = std::getenv("ISC_PASSWORD");
-        env.dateSettings = velkaro::DateSettingsFromFormat(nl_langinfo(D_FMT));
+        env.dateSettings = velkaro::DateSettingsForLocale(std::setlocale(LC_TIME, nullptr), nl_langinfo(D_FMT));
         env.today = Today;
         return velkaro::Run(env);
     } catch (const std::exception& failure) {

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/import_file_check.h"
+#include "app/run_lock.h"
 #include "app/settings.h"
 #include "database/connection.h"
 #include "database/import_pass.h"
@@ -10,6 +11,7 @@
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
 #include "importfile/messages.h"
+#include "importfile/text.h"
 
 namespace velkaro {
 namespace {
@@ -42,6 +44,17 @@ int Run(const RunEnvironment& env) {
     Console& console = *env.console;
     DatabaseConnection connection;
     DatabaseTransaction transaction;
+    const std::string settingsPath = SettingsPathFor(env.executablePath);
+    // A person asking for help never starts an import.
+    if (HasArgument(env.arguments, "--help")) {
+        console.WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
+        return 0;
+    }
+    if (HasArgument(env.arguments, "--version")) {
+        console.WriteLine(messages::kBanner);
+        return 0;
+    }
+    FileDescriptor lock;  // held to the very end, past the release of the session
     try {
         const bool verbose = IsVerbose(env.arguments);
         transaction.BindTo(connection);
@@ -49,13 +62,14 @@ int Run(const RunEnvironment& env) {
             console.WriteLine(messages::kBanner);
             console.WriteLine(messages::kOpeningSettings);
         }
-        const Settings settings = ReadSettings(SettingsPathFor(env.executablePath), env.password);
+        lock = LockSettingsFile(settingsPath);
+        const Settings settings = ReadSettings(settingsPath, env.password);
         connection.SetServer(settings.server);
         connection.SetPath(settings.databasePath);
         connection.SetPassword(settings.password);
 
         CheckImportFileExists(settings.importFileName);
-        const LocalDateTime fileDate = TakeFileDate(settings.importFileName);
+        const ImportFileDate fileDate = TakeFileDate(settings.importFileName);
         if (verbose) console.WriteLine(messages::kConnecting);
 
         SqlStatement customerStatement;
@@ -65,7 +79,8 @@ int Run(const RunEnvironment& env) {
                                     settings.importFileName,
                                     settings.vocabulary,
                                     verbose,
-                                    fileDate,
+                                    fileDate.date,
+                                    fileDate.stamp,
                                     env.dateSettings,
                                     env.today,
                                     [&console](std::u16string_view line) { console.WriteLine(line); }};

@@ -32,20 +32,65 @@ std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode
     return message;
 }
 
-bool DatabaseError::IsConnectionLost() const noexcept {
-    switch (errorCode_) {
-        case isc_bad_db_handle:
-        case isc_shutdown:
-        case isc_conn_lost:
+bool IsDatabaseWideError(ISC_STATUS code) noexcept {
+    switch (code) {
+        // The connection or the database is gone.
         case isc_network_error:
         case isc_net_read_err:
         case isc_net_write_err:
         case isc_lost_db_connection:
+        case isc_conn_lost:
         case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_shutinprog:
+        case isc_unavailable:
+        case isc_cancelled:
+        // The server cannot read or write the database (disk full among them).
+        case isc_io_error:
+        case isc_io_read_err:
+        case isc_io_write_err:
+        case isc_io_open_err:
+        case isc_io_create_err:
+        case isc_io_close_err:
+        case isc_io_access_err:
+        case isc_sys_request:
+        case isc_db_corrupt:
+        case isc_bad_db_format:
+        case isc_bug_check:
+        // A handle the server no longer knows.
+        case isc_bad_db_handle:
+        case isc_bad_trans_handle:
+        case isc_bad_req_handle:
+        case isc_bad_stmt_handle:
+        case isc_dsql_stmt_handle:
+        // The server is out of memory.
+        case isc_virmemexh:
             return true;
         default:
             return false;
     }
+}
+
+bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept {
+    const ISC_STATUS* p = status;
+    while (*p != isc_arg_end) {
+        const ISC_STATUS type = *p++;
+        switch (type) {
+            case isc_arg_gds:
+                if (IsDatabaseWideError(*p)) return true;
+                ++p;
+                break;
+            case isc_arg_warning:
+                return false;  // what follows are warnings only
+            case isc_arg_cstring:
+                p += 2;
+                break;
+            default:
+                ++p;
+                break;
+        }
+    }
+    return false;
 }
 
 DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) {
@@ -59,7 +104,7 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) 
     }
     const auto errorCode = static_cast<std::int32_t>(status[1]);
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));
-    return DatabaseError(FormatFailureMessage(errorCode, sqlCode, texts), errorCode, sqlCode);
+    return DatabaseError(FormatFailureMessage(errorCode, sqlCode, texts), sqlCode, StatusIsDatabaseWide(status));
 }
 
 void CheckStatus(const FbClient& client, const ISC_STATUS* status) {

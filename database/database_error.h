@@ -16,18 +16,28 @@ struct FbClient;
 
 class DatabaseError : public Failure {
 public:
-    explicit DatabaseError(std::u16string_view message, std::int32_t errorCode = 0, std::int32_t sqlCode = 0)
-        : Failure(message), errorCode_(errorCode), sqlCode_(sqlCode) {}
-    std::int32_t errorCode() const noexcept { return errorCode_; }
+    explicit DatabaseError(std::u16string_view message, std::int32_t sqlCode = 0, bool databaseWide = false)
+        : Failure(message), sqlCode_(sqlCode), databaseWide_(databaseWide) {}
     std::int32_t sqlCode() const noexcept { return sqlCode_; }
-    // The attachment is gone (server stopped, network down, database shut
-    // down): no later statement of the run can succeed.
-    bool IsConnectionLost() const noexcept;
+    // A failure of the database as a whole (see IsDatabaseWideError).
+    bool PoisonsSession() const noexcept override { return databaseWide_; }
 
 private:
-    std::int32_t errorCode_;
     std::int32_t sqlCode_;
+    bool databaseWide_;
 };
+
+// The error codes that concern the database as a whole rather than one
+// record: the connection lost or shut down, an I/O error of the server (disk
+// full, read or write failure), an invalid database, transaction or statement
+// handle, the server out of memory or broken. Every later call would fail as
+// well, so such a failure ends the run instead of counting as a record error.
+// Constraints, exceptions raised by procedures, lock conflicts and conversions
+// concern one record and are not in the set.
+bool IsDatabaseWideError(ISC_STATUS code) noexcept;
+
+// True when any error code of the status vector (warnings aside) is database-wide.
+bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept;
 
 // The message layout: "ISC ERROR CODE:<code>", "", "ISC ERROR MESSAGE:", the
 // formatter's texts (each dropped when it repeats the one before; the first is

@@ -15,13 +15,6 @@
 namespace velkaro {
 namespace {
 
-// A lost connection is no record error: every record after it would fail
-// too, and the run must not end as if it had completed.
-void RethrowWhenConnectionLost(const Failure& failure) {
-    const auto* error = dynamic_cast<const DatabaseError*>(&failure);
-    if (error != nullptr && error->IsConnectionLost()) throw;
-}
-
 class ImportPass {
 public:
     explicit ImportPass(const ImportPassInputs& inputs)
@@ -59,6 +52,7 @@ ImportCounters ImportPass::Run() {
 
     ImportFileReader reader;  // closed on every way out of the pass
     reader.Open(in_.fileName);
+    reader.ExpectUnchanged(in_.fileStamp);
     const ColumnMap map = BuildColumnMap(reader.ReadLine(), in_.vocabulary);
     CheckColumnMap(map);
     LineBinder binder(params, map, in_.dateSettings, in_.today);
@@ -94,7 +88,7 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
         lastCustomer_ = id;
         ++counters_.customers;
     } catch (const Failure& failure) {
-        RethrowWhenConnectionLost(failure);
+        if (failure.PoisonsSession()) throw;  // no record error: every later call would fail too
         ++counters_.errors;
         Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.message()}));
     }
@@ -107,7 +101,7 @@ void ImportPass::CallVehicle(const CallParameters& p) {
         vehicle_.Execute();
         ++counters_.vehicles;
     } catch (const Failure& failure) {
-        RethrowWhenConnectionLost(failure);
+        if (failure.PoisonsSession()) throw;
         ++counters_.errors;
         Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.message()}));
     }

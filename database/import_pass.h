@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "importfile/date_reading.h"
+#include "importfile/file_stamp.h"
 #include "importfile/import_field.h"
 #include "importfile/local_date_time.h"
 
@@ -23,6 +24,7 @@ struct ImportPassInputs {
     HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
     bool verbose = false;
     LocalDateTime fileDate;
+    FileStamp fileStamp;  // taken with fileDate; the file must still match it at its end
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
     std::function<void(std::u16string_view)> print;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "importfile/codepage.h"
+#include "importfile/messages.h"
 #include "importfile/failure.h"
 #include "importfile/integer_text.h"
 #include "importfile/text.h"
@@ -15,7 +16,6 @@
 namespace velkaro {
 namespace {
 
-constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
 
 constexpr std::chrono::sys_days kFirebirdEpoch = std::chrono::year{1858} / 11 / 17;
 
@@ -68,7 +68,7 @@ SqlParam::SqlParam(XSQLVAR& var, std::u16string name)
 }
 
 void SqlParam::Reject(std::u16string_view value) const {
-    throw ConversionFailure(FormatText(kBadValueFormat, {value, name_}));
+    throw ConversionFailure(FormatText(messages::kBadValueFormat, {value, name_}));
 }
 
 void SqlParam::Reject(std::int64_t value) const { Reject(DecimalText(value)); }

@@ -141,7 +141,7 @@ void SqlStatement::Execute() {
 SqlParam& SqlStatement::Param(std::size_t index) {
     Prepare();
     if (index >= params_.size()) {
-        throw DatabaseError(u"Parameter " + DecimalText(static_cast<long long>(index)) + u" does not exist");
+        throw DatabaseError(FormatText(messages::kParameterMissingFormat, {DecimalText(static_cast<long long>(index))}));
     }
     return params_[index];
 }
@@ -151,7 +151,7 @@ SqlParam& SqlStatement::ParamByName(std::u16string_view name) {
     for (auto& param : params_) {
         if (SameName(param.Name(), name)) return param;
     }
-    throw DatabaseError(u"Parameter " + std::u16string(name) + u" does not exist");
+    throw DatabaseError(FormatText(messages::kParameterMissingFormat, {name}));
 }
 
 void SqlStatement::Free() noexcept {

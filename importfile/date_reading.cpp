@@ -122,11 +122,13 @@ std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, co
             month = first->value, day = second->value;
         }
     }
-    if (year < 1 || year > 9999) return std::nullopt;
+    // Checked as plain numbers first: std::chrono::day and month keep only
+    // eight bits, so 257 would become 1 and slip through ok().
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year{year},
                                            std::chrono::month{static_cast<unsigned>(month)},
                                            std::chrono::day{static_cast<unsigned>(day)}};
-    if (month < 1 || month > 12 || day < 1 || !date.ok()) return std::nullopt;
+    if (!date.ok()) return std::nullopt;
     return date;
 }
 
@@ -167,6 +169,12 @@ DateSettings DateSettingsFromFormat(std::string_view rawFormat) {
         }
     }
     return settings;
+}
+
+DateSettings DateSettingsForLocale(std::string_view timeLocale, std::string_view format) {
+    const std::string_view base = timeLocale.substr(0, timeLocale.find('.'));
+    if (base == "C" || base == "POSIX") return {DateOrder::DayMonthYear, u'.'};
+    return DateSettingsFromFormat(format);
 }
 
 std::chrono::year_month_day ParseDateOrToday(std::u16string_view text, const DateSettings& settings,

@@ -30,6 +30,12 @@ struct DateSettings {
 // letter, a digit nor a blank, and '/' when there is none.
 DateSettings DateSettingsFromFormat(std::string_view format);
 
+// The settings for the LC_TIME locale of that name and its D_FMT. The C and
+// POSIX locales (C.UTF-8 too), which cron and systemd give a job that chose
+// none, read day first with '.', the export's own form: read month first, a
+// German export would give today's date for nearly every vehicle.
+DateSettings DateSettingsForLocale(std::string_view timeLocale, std::string_view format);
+
 std::chrono::year_month_day ParseDateOrToday(std::u16string_view text, const DateSettings& settings,
                                              std::chrono::year_month_day today);
 

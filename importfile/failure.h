@@ -13,6 +13,9 @@ public:
     const std::u16string& message() const noexcept { return message_; }
     // The message as UTF-8, for reports that leave the console rules (stderr).
     const char* what() const noexcept override { return utf8_.c_str(); }
+    // True when no later step of the session can succeed after this failure:
+    // it ends the run even where a single record's failure would not.
+    virtual bool PoisonsSession() const noexcept { return false; }
 
 private:
     std::u16string message_;

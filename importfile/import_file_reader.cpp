@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
 #include "importfile/io_error_text.h"
+#include "importfile/messages.h"
 
 namespace velkaro {
 namespace {
@@ -17,7 +19,6 @@ constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kEndOfFileMark = 0x1A;
 
-
 }  // namespace
 
 ImportFileReader::ImportFileReader() = default;
@@ -26,13 +27,9 @@ ImportFileReader::~ImportFileReader() { Close(); }
 
 void ImportFileReader::Open(std::u16string_view fileName) {
     Close();
-    const std::string path = EncodeUtf8(fileName);
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw IoFailure(FileErrorText(errno));
-    fd_ = fd;
+    FileDescriptor file = FileDescriptor::Open(EncodeUtf8(fileName), O_RDONLY);
+    if (!file.IsOpen()) throw IoFailure(FileErrorText(errno));
+    file_ = std::move(file);
     eof_ = false;
     pos_ = len_ = 0;
     buffer_.resize(kBufferSize);
@@ -43,11 +40,12 @@ bool ImportFileReader::Fill() {
     if (eof_) return false;
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_.data(), buffer_.size());
+        n = ::read(file_.Get(), buffer_.data(), buffer_.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) throw IoFailure(FileErrorText(errno));
     if (n == 0) {
         eof_ = true;
+        CheckUnchanged();
         return false;
     }
     len_ = static_cast<std::size_t>(n);
@@ -85,9 +83,15 @@ bool ImportFileReader::AtEnd() {
     return buffer_[pos_] == kEndOfFileMark;
 }
 
+void ImportFileReader::CheckUnchanged() const {
+    if (!expected_ || !expected_->regular) return;
+    struct stat info {};
+    if (::fstat(file_.Get(), &info) != 0) throw IoFailure(FileErrorText(errno));
+    if (StampOf(info) != *expected_) throw Failure(messages::kImportFileChanged);
+}
+
 void ImportFileReader::Close() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     pos_ = len_ = 0;
     std::vector<unsigned char>().swap(buffer_);
 }

@@ -6,9 +6,13 @@
 // grow with the file (only with the longest line).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "importfile/file_descriptor.h"
+#include "importfile/file_stamp.h"
 
 namespace velkaro {
 
@@ -21,6 +25,12 @@ public:
 
     // Throws IoFailure with the program's text for the cause.
     void Open(std::u16string_view fileName);
+    // At the end of the file, before its last line is handed out, the open
+    // file must still match the stamp (when that is of a regular file), else
+    // Failure "Importdatei während des Imports geändert" is thrown: a file
+    // cut or extended while it is read would import half a line or be
+    // reported as read whole.
+    void ExpectUnchanged(const FileStamp& stamp) { expected_ = stamp; }
     // The next line, valid until the next call; empty at the end of the file.
     std::u16string_view ReadLine();
     // True when no byte is left or the next byte is Ctrl-Z. May read ahead.
@@ -30,7 +40,10 @@ public:
 private:
     bool Fill();
 
-    int fd_ = -1;
+    void CheckUnchanged() const;
+
+    FileDescriptor file_;
+    std::optional<FileStamp> expected_;
     bool eof_ = false;
     std::vector<unsigned char> buffer_;
     std::size_t pos_ = 0;

@@ -20,6 +20,8 @@ inline constexpr std::u16string_view kBadImportFile = u"Fehler in der Importdate
 inline constexpr std::u16string_view kInvalidFileName = u"Ungültiger Dateiname";
 inline constexpr std::u16string_view kTooManyOpenFiles = u"Zu viele geöffnete Dateien";
 inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
+inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
+inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";
@@ -27,11 +29,28 @@ inline constexpr std::u16string_view kNotAnIntegerFormat = u"'%s' ist kein gült
 inline constexpr std::u16string_view kCustomerErrorFormat = u"Fehler in Kunde: %s Meldung: %s";
 inline constexpr std::u16string_view kVehicleErrorFormat = u"Fehler in Fzg: %s Meldung: %s";
 inline constexpr std::u16string_view kSummaryFormat = u"Kunde: %d Fahrzeuge: %d Fehler: %d";
+inline constexpr std::u16string_view kStoppedBySignalFormat = u"Import abgebrochen durch Signal %s";
+inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
+inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
+
+// --help; %s is the settings file's path.
+inline constexpr std::u16string_view kUsageFormat =
+    u"Aufruf: velkaro [-v]\n"
+    u"Lädt Kunden- und Fahrzeugdaten aus einer Exportdatei über die Prozeduren\n"
+    u"INSERT_KD und INSERT_FZG in eine Firebird-Datenbank.\n"
+    u"  -v, -V     Fortschrittsmeldungen ausgeben\n"
+    u"  --help     diese Hilfe\n"
+    u"  --version  die Version\n"
+    u"Einstellungen: %s\n"
+    u"Passwort des Benutzers SYSDBA: Umgebungsvariable ISC_PASSWORD\n"
+    u"Datumsformat der Exportdatei: LC_TIME, z. B. LC_TIME=de_DE.UTF-8\n"
+    u"Mehr: man velkaro";
 
 // Database session texts, as the client layer words them.
 inline constexpr std::u16string_view kInvalidConnectionPath = u"Invalid connection path";
 inline constexpr std::u16string_view kDpbTooLong = u"Invalid DPB: Contents over 255 characters";
 inline constexpr std::u16string_view kBlankSql = u"Blank SQL statement not allowed";
+inline constexpr std::u16string_view kParameterMissingFormat = u"Parameter %s does not exist";
 inline constexpr std::u16string_view kClientLibraryMissing =
     u"Unable to load client library: libfbclient.so.2 or libfbclient.so";
 

@@ -48,7 +48,7 @@ TEST(ImportFileCheck, FileDateIsLocalTimeWithMilliseconds) {
     const std::string previous = saved ? saved : "";
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
-    const LocalDateTime date = TakeFileDate(DecodeUtf8(file).value());
+    const LocalDateTime date = TakeFileDate(DecodeUtf8(file).value()).date;
     if (saved) {
         setenv("TZ", previous.c_str(), 1);
     } else {

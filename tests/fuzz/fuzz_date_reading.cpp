@@ -4,6 +4,7 @@
 
 #include "importfile/codepage.h"
 #include "importfile/date_reading.h"
+#include "importfile/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using namespace velkaro;
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const year_month_day date = ParseDateOrToday(text, settings, today);
         FUZZ_CHECK(date.ok());
         FUZZ_CHECK(static_cast<int>(date.year()) >= 1 && static_cast<int>(date.year()) <= 9999);
+        // A date read from the text takes its day and its month from the text.
+        if (date != today) {
+            FUZZ_CHECK(text.find(DecimalText(static_cast<unsigned>(date.day()))) != std::u16string::npos);
+            FUZZ_CHECK(text.find(DecimalText(static_cast<unsigned>(date.month()))) != std::u16string::npos);
+        }
     }
     // Whatever the format string (a C string, as the locale gives it), the settings come out usable.
     const std::string format(reinterpret_cast<const char*>(data), size);

@@ -50,6 +50,12 @@ TEST(ParseDateOrToday, DayFirstWithFullStop) {
         // A number stops once it has reached 1000: 20190 is 2019 and then a stray 0.
         {u"1.1.20190", kToday},
         {u"1000.1.1", kToday},
+        // Day and month are checked as numbers: 257 and 271 must not wrap to 1 and 15.
+        {u"257.1.2019", kToday},
+        {u"271.12.2019", kToday},
+        {u"32.1.2019", kToday},
+        {u"1.269.2019", kToday},
+        {u"1.256", kToday},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(EncodeUtf8(c.text));
@@ -91,6 +97,27 @@ TEST(DateSettingsFromFormat, FirstConversionAndFirstSeparator) {
         const DateSettings s = DateSettingsFromFormat(format);
         EXPECT_EQ(s.order, expected.order);
         EXPECT_EQ(s.separator, expected.separator);
+    }
+}
+
+TEST(DateSettingsForLocale, TheCLocaleReadsTheExportsOwnForm) {
+    const struct {
+        const char* locale;
+        const char* format;
+        DateSettings expected;
+    } cases[] = {
+        {"C", "%m/%d/%y", {DateOrder::DayMonthYear, u'.'}},
+        {"POSIX", "%m/%d/%y", {DateOrder::DayMonthYear, u'.'}},
+        {"C.UTF-8", "%m/%d/%y", {DateOrder::DayMonthYear, u'.'}},
+        {"de_DE.UTF-8", "%d.%m.%Y", {DateOrder::DayMonthYear, u'.'}},
+        {"en_US.UTF-8", "%m/%d/%Y", {DateOrder::MonthDayYear, u'/'}},
+        {"Ca_XX", "%m/%d/%Y", {DateOrder::MonthDayYear, u'/'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const DateSettings s = DateSettingsForLocale(c.locale, c.format);
+        EXPECT_EQ(s.order, c.expected.order);
+        EXPECT_EQ(s.separator, c.expected.separator);
     }
 }
 
