@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "importfile/codepage.h"
 #include "importfile/failure.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,6 +44,50 @@ TEST(FdConsole, FilesGetWindows1252AndCrLf) {
     EXPECT_EQ(test::ReadFileBytes(path), "M\xFCller \x80\r\na\r\nb\r\n\r\n?\r\n");
 }
 
+TEST(FdConsole, TheJournalGetsUtf8AndLfWhenJournalStreamNamesTheOutput) {
+    test::TempDir dir;
+    const std::string path = dir.File("journal.txt");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    const std::string matching = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    const std::string otherInode = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino + 1);
+    {
+        FdConsole journal(fd, matching.c_str());
+        EXPECT_EQ(journal.Kind(), ConsoleKind::Journal);
+        journal.WriteLine(u"Kunde für Übernahme gesperrt\x1B[2J\r\nAt trigger\nx");
+    }
+    for (const std::string& variable : {otherInode, std::string("nonsense"), matching + "x"}) {
+        SCOPED_TRACE(variable);
+        FdConsole file(fd, variable.c_str());
+        EXPECT_EQ(file.Kind(), ConsoleKind::File);
+    }
+    ::close(fd);
+    EXPECT_EQ(test::ReadFileBytes(path), "Kunde f\xC3\xBCr \xC3\x9C" "bernahme gesperrt?[2J\nAt trigger\nx\n");
+}
+
+TEST(LaidOutLine, LineEndsAndControlsByKind) {
+    const struct {
+        std::u16string text;
+        std::u16string file, terminal, journal;
+    } cases[] = {
+        {u"a", u"a\r\n", u"a\r\n", u"a\n"},
+        {u"a\nb", u"a\r\nb\r\n", u"a\r\nb\r\n", u"a\nb\n"},
+        {u"a\r\nb\r\n", u"a\r\nb\r\n\r\n", u"a\r\nb\r\n\r\n", u"a\nb\n\n"},
+        // Data keeps its bytes in a file; a terminal and the journal see no controls.
+        {u"\x1B]0;x\x07\tz", u"\x1B]0;x\x07\tz\r\n", u"?]0;x??z\r\n", u"?]0;x??z\n"},
+        {u"a\rb\x7F\x9B\x81", u"a\rb\x7F\x9B\x81\r\n", u"a?b???\r\n", u"a?b???\n"},
+        {u"", u"\r\n", u"\r\n", u"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.text));
+        EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::File), c.file);
+        EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::Terminal), c.terminal);
+        EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::Journal), c.journal);
+    }
+}
+
 TEST(FdConsole, RefusedWritesCarryTheErrorText) {
     const int full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
@@ -63,6 +109,12 @@ TEST(FdConsole, RefusedWritesCarryTheErrorText) {
     const int readOnly = ::open("/dev/null", O_RDONLY);
     EXPECT_EQ(FailureOf(readOnly), u"E/A-Fehler 105");
     ::close(readOnly);
+
+    // A standard output closed at start and held by /dev/null since.
+    const int null = ::open("/dev/null", O_WRONLY);
+    FdConsole closedAtStart(null, nullptr, false);
+    EXPECT_THROW(closedAtStart.WriteLine(u"x"), IoFailure);
+    ::close(null);
 }
 
 // What a terminal in the given locale receives for one line.
@@ -94,6 +146,7 @@ TEST(FdConsole, TerminalsGetTheLocalesCharacterSet) {
     EXPECT_EQ(TerminalBytes("C.UTF-8", u"Müller €"), "M\xC3\xBCller \xE2\x82\xAC\r\n");
     // The C locale's ASCII lacks both: each becomes '?', nothing is dropped.
     EXPECT_EQ(TerminalBytes("C", u"Müller €"), "M?ller ?\r\n");
+    EXPECT_EQ(TerminalBytes("C", u"a\x1B[31mb\nc"), "a?[31mb\r\nc\r\n");
 }
 
 }  // namespace

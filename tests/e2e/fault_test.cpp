@@ -7,64 +7,27 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 
+#include "tests/e2e/export_fixture.h"
 #include "tests/e2e/program_fixture.h"
+#include "tests/support/private_server.h"
 #include "tests/support/test_database.h"
 
 namespace velkaro {
 namespace {
 
+using test::Count;
+using test::CountOf;
+using test::Export;
+using test::ImportSetup;
+using test::kHeader;
 using test::ProcessOptions;
+using test::SettingsFor;
+using test::WithPassword;
+using test::WithServerPassword;
 using test::ProcessResult;
 using test::Row;
 using test::Watch;
-
-constexpr char kHeader[] =
-    "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
-    "AMTLKENNZ;EZULDAT\r\n";
-
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// Customers 1..customers, each with one or two vehicles.
-std::string Export(int customers) {
-    std::string text = kHeader;
-    for (int c = 1; c <= customers; ++c) {
-        for (int v = 0; v < 1 + c % 2; ++v) {
-            text += std::to_string(c) + ";M\xFCller " + std::to_string(c) + ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" +
-                    "WVW" + std::to_string(c * 10 + v) + ";Golf;12.345;M-A " + std::to_string(c) + ";24.12.2019\r\n";
-        }
-    }
-    return text;
-}
-
-std::string SettingsFor(const std::string& server, const std::string& path) {
-    return "[SERVERINFO]\nIP=" + server + "\nPATH=" + path + "\n[IMPORT]\nDATEI=import.txt\n";
-}
-
-ProcessOptions WithPassword(const std::string& password) {
-    return test::WithEnvironment({{"ISC_PASSWORD", password}});
-}
-
-ProcessOptions WithServerPassword() { return WithPassword(test::RequireTestServer().password); }
-
-// A throwaway database and the program set up to import an export into it.
-struct ImportSetup {
-    explicit ImportSetup(int customers) {
-        program.WriteIni(SettingsFor(db.Server(), db.Path()));
-        program.WriteImport(Export(customers));
-    }
-    test::TestDatabase db;
-    test::ProgramFolder program;
-};
-
-std::string CountOf(const test::TestDatabase& db, const std::string& table) {
-    return *db.Query("SELECT COUNT(*) FROM " + table).at(0).at(0);
-}
 
 constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, INAS400 FROM KUNDEN ORDER BY ID";
 constexpr char kVehicleTable[] = "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
@@ -114,37 +77,8 @@ TEST(Faults, ClosedOutputEndsTheRunAndKeepsWhatWasCommitted) {
     EXPECT_LT(std::stoul(CountOf(db, "KD_CALLS")), 1000u);
 }
 
-// A server of this test's own, so that it can be stopped mid-import.
-class StoppableServer {
-public:
-    StoppableServer() { Start(); }
-    ~StoppableServer() {
-        Stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_.path(), ignored);
-    }
-    void Start() {
-        const ProcessResult started = test::RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.path()});
-        ASSERT_EQ(started.exitCode, 0) << started.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(started.out, m, std::regex("VELKARO_FB_PORT='([0-9]+)'")));
-        port_ = m[1];
-        ASSERT_TRUE(std::regex_search(started.out, m, std::regex("ISC_PASSWORD='([^']*)'")));
-        password_ = m[1];
-    }
-    void Stop() { test::RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "stop", dir_.path()}); }
-    std::string Server() const { return "127.0.0.1/" + port_; }
-    std::string Path() const { return dir_.path() + "/data/fault.fdb"; }
-    const std::string& Password() const { return password_; }
-
-private:
-    test::TempDir dir_;
-    std::string port_;
-    std::string password_;
-};
-
 TEST(Faults, ServerStoppedMidImportEndsTheRunSoonAndKeepsCommittedRecords) {
-    StoppableServer server;
+    test::PrivateServer server;
     test::CreateSchemaDatabase(server.Server() + ":" + server.Path(), server.Password());
     test::ProgramFolder program;
     program.WriteIni(SettingsFor(server.Server(), server.Path()));

@@ -2,7 +2,10 @@
 // console failures. None of these cases contacts a server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/e2e/program_fixture.h"
 
@@ -112,6 +115,44 @@ TEST(ProgramRun, RefusedStandardOutputEndsWithExitCodeOne) {
             EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
         }
     }
+}
+
+TEST(ProgramRun, SettingsFileThatIsNoRegularFileNeitherHangsNorGrows) {
+    test::ProgramFolder program;
+    const std::string ini = program.BinDir() + "/velkaro.ini";
+    ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
+    ProcessOptions options;
+    options.timeoutSeconds = 30;
+    const ProcessResult fifo = program.Run({}, options);
+    EXPECT_FALSE(fifo.timedOut);
+    EXPECT_EQ(fifo.out, "Datei nicht gefunden\r\n");
+    std::filesystem::remove(ini);
+    ASSERT_EQ(symlink("/dev/zero", ini.c_str()), 0);
+    const ProcessResult zero = program.Run({}, options);
+    EXPECT_FALSE(zero.timedOut);
+    EXPECT_EQ(zero.out, "Datei nicht gefunden\r\n");
+    EXPECT_LT(zero.peakRssKb, 64 * 1024);
+}
+
+TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
+    test::ProgramFolder program;
+    program.WriteImport("x");
+    program.WriteIni(IniFor("import.txt"));
+    const ProcessResult version = program.Run({"x", "--version"});
+    EXPECT_EQ(version.out, "Velkaro Version 1.0.0.6\r\n");
+    EXPECT_EQ(version.exitCode, 0);
+    const ProcessResult help = program.Run({"-v", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Aufruf: velkaro [-v]\r\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\r\nEinstellungen: " + program.BinDir() + "/velkaro.ini\r\n"), std::string::npos);
+    for (const char* mention : {"ISC_PASSWORD", "LC_TIME", "man velkaro"}) {
+        EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
+    }
+    EXPECT_EQ(help.out.find("Verbindung"), std::string::npos);
+    // Only the exact words count; anything else is ignored and the run starts.
+    const ProcessResult other = program.Run({"-v", "--helpme", "-help"});
+    EXPECT_EQ(other.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << other.out;
+    EXPECT_EQ(other.exitCode, 1);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Exports, settings and setups shared by the tests that import whole files
+// under faults.
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/test_database.h"
+
+namespace velkaro::test {
+
+constexpr char kHeader[] =
+    "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
+    "AMTLKENNZ;EZULDAT\r\n";
+
+inline std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Customers 1..customers, each with one or two vehicles.
+inline std::string Export(int customers) {
+    std::string text = kHeader;
+    for (int c = 1; c <= customers; ++c) {
+        for (int v = 0; v < 1 + c % 2; ++v) {
+            text += std::to_string(c) + ";M\xFCller " + std::to_string(c) + ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" +
+                    "WVW" + std::to_string(c * 10 + v) + ";Golf;12.345;M-A " + std::to_string(c) + ";24.12.2019\r\n";
+        }
+    }
+    return text;
+}
+
+inline std::string SettingsFor(const std::string& server, const std::string& path) {
+    return "[SERVERINFO]\nIP=" + server + "\nPATH=" + path + "\n[IMPORT]\nDATEI=import.txt\n";
+}
+
+inline ProcessOptions WithPassword(const std::string& password) {
+    return WithEnvironment({{"ISC_PASSWORD", password}});
+}
+
+inline ProcessOptions WithServerPassword() { return WithPassword(RequireTestServer().password); }
+
+// A throwaway database and the program set up to import an export into it.
+struct ImportSetup {
+    explicit ImportSetup(int customers) {
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        program.WriteImport(Export(customers));
+    }
+    TestDatabase db;
+    ProgramFolder program;
+};
+
+inline std::string CountOf(const TestDatabase& db, const std::string& table) {
+    return *db.Query("SELECT COUNT(*) FROM " + table).at(0).at(0);
+}
+
+}  // namespace velkaro::test

@@ -1,0 +1,309 @@
+// What an unattended run must never do: end as a clean run when it did not
+// import the whole file, write anywhere but its output and the database,
+// or leave the password readable. Each case against a real server.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "tests/e2e/export_fixture.h"
+#include "tests/support/fifo_feeder.h"
+#include "tests/support/private_server.h"
+
+namespace velkaro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Count;
+using test::CountOf;
+using test::Export;
+using test::ImportSetup;
+using test::kHeader;
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::Row;
+using test::SettingsFor;
+using test::Watch;
+using test::WithPassword;
+using test::WithServerPassword;
+
+constexpr char kMarksDone[] = "Markierung der alten Fahrzeugdaten\r\n";
+
+std::string SettingsWithImport(const test::TestDatabase& db, const std::string& importFile) {
+    return "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + importFile + "\n";
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::vector<Row> LastImport(const test::TestDatabase& db) {
+    return db.Query("SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1");
+}
+
+const std::vector<Row> kNoImportDate = {{std::nullopt}};
+
+// A program whose import file is a FIFO fed with bytes and then held open:
+// the run imports what it got and waits for the rest.
+struct WaitingImport {
+    explicit WaitingImport(const std::string& bytes) : feeder(program.WorkDir() + "/import.fifo", bytes) {
+        program.WriteIni(SettingsWithImport(db, "import.fifo"));
+    }
+    test::TestDatabase db;
+    test::ProgramFolder program;
+    test::FifoFeeder feeder;
+};
+
+TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        WaitingImport run(Export(2));  // three vehicle lines, then the FIFO stays open
+        ProcessOptions options = WithServerPassword();
+        options.timeoutSeconds = 60;
+        std::chrono::steady_clock::time_point sent;
+        options.onOutput = [&, signal = signal](const std::string& out, pid_t child) {
+            if (sent == std::chrono::steady_clock::time_point{} && Count(out, "Import Fahrzeug:") == 3) {
+                std::this_thread::sleep_for(300ms);  // the third call returns; the run waits for more
+                sent = std::chrono::steady_clock::now();
+                kill(child, signal);
+            }
+            return Watch::Continue;
+        };
+        const ProcessResult r = run.program.Run({"-v"}, options);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_LT(took, 2s);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(EndsWith(r.out, "Import Fahrzeug:WVW20\r\nImport abgebrochen durch Signal " + std::string(name) + "\r\n"))
+            << r.out;
+        EXPECT_EQ(Count(r.out, "ISC ERROR"), 0u);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(CountOf(run.db, "KD_CALLS"), "2");
+        EXPECT_EQ(CountOf(run.db, "FZG_CALLS"), "3");
+        EXPECT_EQ(LastImport(run.db), kNoImportDate);
+    }
+}
+
+TEST(UnattendedRun, ASecondRunOfTheSameInstallationEndsBeforeItConnects) {
+    WaitingImport first(kHeader);
+    first.db.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (999, 'Alt', 'J')");
+    std::promise<pid_t> waiting;
+    ProcessOptions options = WithServerPassword();
+    options.timeoutSeconds = 60;
+    options.onOutput = [&waiting, told = false](const std::string& out, pid_t child) mutable {
+        if (!told && out.find(kMarksDone) != std::string::npos) {
+            told = true;
+            waiting.set_value(child);
+        }
+        return Watch::Continue;
+    };
+    auto firstRun = std::async(std::launch::async, [&] { return first.program.Run({"-v"}, options); });
+    auto marked = waiting.get_future();
+    ASSERT_EQ(marked.wait_for(30s), std::future_status::ready);
+    const pid_t firstPid = marked.get();
+    // The first run has marked everything and waits for its export.
+    first.db.Execute("UPDATE KUNDEN SET INAS400 = 'J' WHERE ID = 999");
+
+    const ProcessResult second = first.program.Run({"-v"}, WithServerPassword());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nImport l\xE4uft bereits\r\n");
+    EXPECT_EQ(first.db.Query("SELECT INAS400 FROM KUNDEN WHERE ID = 999"), (std::vector<Row>{{"J"}}));
+
+    kill(firstPid, SIGTERM);
+    EXPECT_EQ(firstRun.get().exitCode, 1);
+    // Once the first has ended, the next run goes ahead.
+    first.program.WriteImport(Export(1));
+    first.program.WriteIni(SettingsFor(first.db.Server(), first.db.Path()));
+    const ProcessResult later = first.program.Run({}, WithServerPassword());
+    EXPECT_EQ(later.exitCode, 0) << later.out;
+}
+
+TEST(UnattendedRun, AClosedStandardOutputNeverReachesTheDatabaseConnection) {
+    ImportSetup setup(3);
+    setup.db.Execute("INSERT INTO FAIL_KD (ID) VALUES (2)");
+    ProcessOptions options = WithServerPassword();
+    options.stdoutMode = test::StdoutMode::Closed;
+    const ProcessResult r = setup.program.Run({}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "velkaro: E/A-Fehler 105\n");
+    // Customer 1 went in; the refusal of customer 2 could not be reported, so the run ended there.
+    EXPECT_EQ(setup.db.Query("SELECT P1_ID FROM KD_CALLS ORDER BY SEQ"), (std::vector<Row>{{"1"}}));
+
+    // A clean run prints nothing, so a closed output does not matter to it.
+    setup.db.Execute("DELETE FROM FAIL_KD");
+    const ProcessResult clean = setup.program.Run({}, options);
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+}
+
+TEST(UnattendedRun, ProcessIsNotDumpable) {
+    WaitingImport run(kHeader);
+    for (const auto& dir : {run.program.Root().path(), run.program.BinDir(), run.program.WorkDir()}) {
+        std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    }
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ProcessOptions options = WithServerPassword();
+    options.timeoutSeconds = 60;
+    ProcessResult readByOther;
+    ProcessResult readOwn;
+    options.onOutput = [&](const std::string& out, pid_t child) {
+        if (readByOther.exitCode == -1 && out.find(kMarksDone) != std::string::npos) {
+            std::vector<std::string> cat = asNobody;
+            cat.insert(cat.end(), {"cat", "/proc/" + std::to_string(child) + "/environ"});
+            readByOther = test::RunProcess(cat);
+            // Any other process of that user can read its own environment.
+            std::vector<std::string> own = asNobody;
+            own.insert(own.end(), {"sh", "-c", "cat /proc/$$/environ >/dev/null"});
+            readOwn = test::RunProcess(own);
+            kill(child, SIGTERM);
+        }
+        return Watch::Continue;
+    };
+    std::vector<std::string> args(asNobody.begin() + 1, asNobody.end());
+    args.insert(args.end(), {run.program.Executable(), "-v"});
+    const ProcessResult r = run.program.Run(args, options, asNobody.front());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(readOwn.exitCode, 0) << readOwn.err;
+    EXPECT_NE(readByOther.exitCode, 0);
+    EXPECT_NE(readByOther.err.find("Permission denied"), std::string::npos) << readByOther.err;
+    EXPECT_EQ(readByOther.out.find("ISC_PASSWORD"), std::string::npos);
+}
+
+// Each line padded to about 1 KB by a column the import ignores, so that
+// the reader's first block holds only a thousand lines; the padding stands
+// before the vehicle's model, so that a line cut in it lacks its vehicle data.
+std::string PaddedExport(int customers) {
+    std::string text = Export(customers);
+    const std::string padding = ";" + std::string(900, 'p') + ";Golf;";
+    for (std::size_t at = text.find(";Golf;"); at != std::string::npos; at = text.find(";Golf;", at + padding.size())) {
+        text.replace(at, 6, padding);
+    }
+    return text.replace(text.find("MODELLBEZ"), 9, "PAD;MODELLBEZ");
+}
+
+TEST(UnattendedRun, AnExportThatChangesWhileItIsReadEndsTheRunWithoutImportDate) {
+    const struct {
+        const char* what;
+        int customers;
+        std::function<void(const std::string& path)> change;
+    } cases[] = {
+        {"cut to half", 2000,
+         [](const std::string& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); }},
+        {"appended to", 200,
+         [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "99999;Neu\r\n"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportSetup setup(0);
+        const std::string path = setup.program.WriteImport(PaddedExport(c.customers));
+        ProcessOptions options = WithServerPassword();
+        bool changed = false;
+        options.onOutput = [&](const std::string& out, pid_t) {
+            if (!changed && Count(out, "Import Kunde:") >= 100) {
+                c.change(path);
+                changed = true;
+            }
+            return Watch::Continue;
+        };
+        const ProcessResult r = setup.program.Run({"-v"}, options);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(EndsWith(r.out, "\r\nImportdatei w\xE4hrend des Imports ge\xE4ndert\r\n")) << r.out.substr(r.out.size() - 300);
+        EXPECT_EQ(r.out.find("Kunde: "), std::string::npos);  // no summary
+        EXPECT_EQ(LastImport(setup.db), kNoImportDate);
+        // The line the export was cut in is not imported as a record.
+        EXPECT_EQ(setup.db.Query("SELECT COUNT(*) FROM FZG_CALLS WHERE P7_TYPBEZ IS DISTINCT FROM 'Golf' "
+                                 "OR P9_ZULDAT IS DISTINCT FROM DATE '2019-12-24'"),
+                  (std::vector<Row>{{"0"}}));
+    }
+}
+
+// A tmpfs of a few megabytes, unmounted lazily so that the server may still
+// hold the database when it goes.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& path, const char* size) : path_(path) {
+        std::filesystem::create_directories(path_);
+        const std::string options = std::string("size=") + size + ",mode=0777";
+        if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            throw std::runtime_error("mount tmpfs on " + path_ + " failed (the test needs root)");
+        }
+    }
+    ~SmallFileSystem() { umount2(path_.c_str(), MNT_DETACH); }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+private:
+    std::string path_;
+};
+
+TEST(UnattendedRun, ADatabaseDiskThatFillsUpEndsTheRunOnce) {
+    test::PrivateServer server;
+    const SmallFileSystem small(server.Folder() + "/small", "3m");
+    const std::string path = server.Folder() + "/small/full.fdb";
+    test::CreateSchemaDatabase(server.Server() + ":" + path, server.Password());
+    test::ProgramFolder program;
+    program.WriteIni(SettingsFor(server.Server(), path));
+    program.WriteImport(Export(6000));
+    ProcessOptions options = WithPassword(server.Password());
+    options.timeoutSeconds = 180;
+    const ProcessResult r = program.Run({}, options);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    // One failure block for the whole database, not one per record left.
+    EXPECT_EQ(Count(r.out, "ISC ERROR CODE:"), 1u) << r.out.substr(0, 3000);
+    EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out.substr(0, 3000);
+    EXPECT_EQ(r.out.find("Fehler in Kunde:"), std::string::npos);
+    EXPECT_EQ(r.out.find("Fehler in Fzg:"), std::string::npos);
+}
+
+TEST(UnattendedRun, AServerTextOfSeveralLinesKeepsTheConsolesLineEnds) {
+    test::TestDatabase db;
+    db.Execute("ALTER TABLE FZG ADD CONSTRAINT CHK_FZG_KENNZ CHECK (KENNZ IS DISTINCT FROM 'GESPERRT')");
+    test::ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    program.WriteImport(std::string(kHeader) + "1;Kunde;;;;;;;;;;;WVW1;Golf;1;GESPERRT;1.1.2020\r\n");
+    const ProcessResult r = program.Run({}, WithServerPassword());
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.out.rfind("Fehler in Fzg: 1 Meldung: ISC ERROR CODE:", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\r\nAt procedure 'INSERT_FZG'"), std::string::npos) << r.out;
+    for (std::size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1)) {
+        EXPECT_EQ(r.out[at - 1], '\r') << "a bare LF at " << at << " in " << r.out;
+    }
+}
+
+TEST(UnattendedRun, DatesUnderTheLocalesThatSchedulersGive) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+        const char* date;
+    } cases[] = {
+        // A LANG that names a missing locale must not take a good LC_TIME with it.
+        {"broken LANG, en_US time", {{"LANG", "xx_XX.UTF-8"}, {"LC_TIME", "en_US.UTF-8"}}, "12/24/2019"},
+        {"broken LANG, de_DE time", {{"LANG", "xx_XX.UTF-8"}, {"LC_TIME", "de_DE.UTF-8"}}, "24.12.2019"},
+        {"nothing chosen", {{"LC_TIME", std::nullopt}}, "24.12.2019"},
+        {"C.UTF-8", {{"LC_TIME", "C.UTF-8"}}, "24.12.2019"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestDatabase db;
+        test::ProgramFolder program;
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        program.WriteImport(std::string(kHeader) + "1;Kunde;;;;;;;;;;;WVW1;Golf;1;;" + c.date + "\r\n");
+        ProcessOptions options = WithServerPassword();
+        options.environment.insert(options.environment.end(), c.environment.begin(), c.environment.end());
+        const ProcessResult r = program.Run({}, options);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(db.Query("SELECT CAST(P9_ZULDAT AS VARCHAR(10)) FROM FZG_CALLS"), (std::vector<Row>{{"2019-12-24"}}));
+    }
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,0 +1,33 @@
+#include "tests/support/private_server.h"
+
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+
+#include "tests/support/process.h"
+
+namespace velkaro::test {
+
+PrivateServer::PrivateServer(std::string extraConfig) : extraConfig_(std::move(extraConfig)) { Start(); }
+
+PrivateServer::~PrivateServer() {
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_.path(), ignored);
+}
+
+void PrivateServer::Start() {
+    ProcessOptions options;
+    if (!extraConfig_.empty()) options.environment = {{"VELKARO_FB_EXTRA_CONFIG", extraConfig_}};
+    const ProcessResult started = RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.path()}, options);
+    if (started.exitCode != 0) throw std::runtime_error("firebird-server start failed: " + started.err);
+    std::smatch m;
+    if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_PORT='([0-9]+)'"))) throw std::runtime_error(started.out);
+    port_ = m[1];
+    if (!std::regex_search(started.out, m, std::regex("ISC_PASSWORD='([^']*)'"))) throw std::runtime_error(started.out);
+    password_ = m[1];
+}
+
+void PrivateServer::Stop() { RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "stop", dir_.path()}); }
+
+}  // namespace velkaro::test
