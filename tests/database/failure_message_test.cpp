@@ -2,8 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velkaro {
 namespace {
+
+TEST(StatusIsDatabaseWide, AnyDatabaseWideCodeOfTheVectorButWarnings) {
+    static char file[] = "/db/full.fdb";
+    static char context[] = "At procedure 'INSERT_FZG'";
+    const struct {
+        const char* what;
+        std::vector<ISC_STATUS> status;
+        bool databaseWide;
+    } cases[] = {
+        {"disk full", {isc_arg_gds, isc_io_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(file), isc_arg_gds,
+                       isc_io_write_err, isc_arg_unix, 28, isc_arg_end}, true},
+        {"lost connection", {isc_arg_gds, isc_network_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(file),
+                             isc_arg_gds, isc_net_read_err, isc_arg_end}, true},
+        {"shut down", {isc_arg_gds, isc_shutdown, isc_arg_end}, true},
+        {"invalid statement handle", {isc_arg_gds, isc_dsql_stmt_handle, isc_arg_end}, true},
+        {"out of memory", {isc_arg_gds, isc_virmemexh, isc_arg_end}, true},
+        {"wrapped in a procedure's context", {isc_arg_gds, isc_random, isc_arg_string,
+                                              reinterpret_cast<ISC_STATUS>(context), isc_arg_gds, isc_io_error,
+                                              isc_arg_end}, true},
+        {"constraint", {isc_arg_gds, isc_foreign_key, isc_arg_string, reinterpret_cast<ISC_STATUS>(context),
+                        isc_arg_end}, false},
+        {"procedure's exception", {isc_arg_gds, isc_except, isc_arg_number, 1, isc_arg_gds, isc_random,
+                                   isc_arg_string, reinterpret_cast<ISC_STATUS>(context), isc_arg_end}, false},
+        {"lock conflict", {isc_arg_gds, isc_lock_conflict, isc_arg_gds, isc_concurrent_transaction, isc_arg_number, 7,
+                           isc_arg_end}, false},
+        {"conversion", {isc_arg_gds, isc_convert_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(context),
+                        isc_arg_end}, false},
+        // A number argument that happens to equal a code is no code.
+        {"number argument", {isc_arg_gds, isc_except, isc_arg_number, isc_io_error, isc_arg_end}, false},
+        {"warning only", {isc_arg_gds, isc_foreign_key, isc_arg_warning, isc_io_error, isc_arg_end}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusIsDatabaseWide(c.status.data()), c.databaseWide);
+        EXPECT_EQ(DatabaseError(u"x", 0, StatusIsDatabaseWide(c.status.data())).PoisonsSession(), c.databaseWide);
+    }
+}
 
 TEST(FormatFailureMessage, ListsEveryTextWithCrLfAndEndsWithAnEmptyLine) {
     EXPECT_EQ(FormatFailureMessage(335544665, -803,
