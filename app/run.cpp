@@ -67,6 +67,8 @@ int Run(const RunEnvironment& env) {
         connection.SetServer(settings.server);
         connection.SetPath(settings.databasePath);
         connection.SetPassword(settings.password);
+        connection.SetCharset(settings.charset);
+        transaction.SetCommitMode(settings.commit);
 
         CheckImportFileExists(settings.importFileName);
         const ImportFileDate fileDate = TakeFileDate(settings.importFileName);

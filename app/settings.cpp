@@ -2,6 +2,8 @@
 
 #include "app/ini_reader.h"
 #include "importfile/codepage.h"
+#include "importfile/failure.h"
+#include "importfile/messages.h"
 #include "importfile/text.h"
 
 namespace velkaro {
@@ -22,6 +24,20 @@ HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value) {
     return HeaderVocabulary::Internal;
 }
 
+CommitMode ChooseCommitMode(std::u16string_view value) {
+    const std::u16string upper = AsciiUpper(value);
+    if (upper.empty() || upper == u"CLIENT") return CommitMode::Client;
+    if (upper == u"SERVER") return CommitMode::Server;
+    throw Failure(FormatText(messages::kBadSettingFormat, {u"COMMIT", value}));
+}
+
+ConnectionCharset ChooseCharset(std::u16string_view value) {
+    const std::u16string upper = AsciiUpper(value);
+    if (upper.empty() || upper == u"ISO8859_1") return ConnectionCharset::Iso8859_1;
+    if (upper == u"WIN1252") return ConnectionCharset::Win1252;
+    throw Failure(FormatText(messages::kBadSettingFormat, {u"CHARSET", value}));
+}
+
 Settings ReadSettings(const std::string& iniPath, const char* password) {
     const IniReader ini(iniPath);
     Settings settings;
@@ -29,6 +45,8 @@ Settings ReadSettings(const std::string& iniPath, const char* password) {
     settings.databasePath = ini.ReadString(u"SERVERINFO", u"PATH", u"");
     settings.importFileName = ini.ReadString(u"IMPORT", u"DATEI", u"");
     settings.vocabulary = ChooseHeaderVocabulary(ini.ReadString(u"IMPORT", u"DateiFormat", u""));
+    settings.commit = ChooseCommitMode(ini.ReadString(u"SERVERINFO", u"COMMIT", u""));
+    settings.charset = ChooseCharset(ini.ReadString(u"SERVERINFO", u"CHARSET", u""));
     if (password != nullptr) {
         const std::string_view bytes(password);
         settings.password = DecodeUtf8(bytes).value_or(DecodeWindows1252(bytes));

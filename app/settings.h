@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/session_options.h"
 #include "importfile/import_field.h"
 
 namespace velkaro {
@@ -15,6 +16,8 @@ struct Settings {
     std::u16string importFileName;
     HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
     std::u16string password;
+    CommitMode commit = CommitMode::Client;                  // COMMIT in [SERVERINFO]
+    ConnectionCharset charset = ConnectionCharset::Iso8859_1;  // CHARSET in [SERVERINFO]
 };
 
 // The executable's path with the extension of its file name replaced by
@@ -25,7 +28,14 @@ std::string SettingsPathFor(std::string_view executablePath);
 // else Internal.
 HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value);
 
-// Never fails: what is missing is empty. password is the environment's
+// COMMIT is CLIENT or SERVER, CHARSET is ISO8859_1 or WIN1252, in any
+// letter case; a missing or empty key keeps the built-in behaviour. Throws
+// Failure "Ungültiger Wert für <key>: '<value>'" for any other value.
+CommitMode ChooseCommitMode(std::u16string_view value);
+ConnectionCharset ChooseCharset(std::u16string_view value);
+
+// What is missing is empty (or the default); only a COMMIT or CHARSET value
+// that names nothing known fails. password is the environment's
 // ISC_PASSWORD, or null when it is unset.
 Settings ReadSettings(const std::string& iniPath, const char* password);
 

@@ -1,6 +1,7 @@
 #include "database/connection.h"
 
 #include <array>
+#include <string_view>
 
 #include "database/attach_parameters.h"
 #include "database/database_error.h"
@@ -13,7 +14,6 @@ namespace velkaro {
 namespace {
 
 constexpr char16_t kUserName[] = u"SYSDBA";
-constexpr char16_t kCharacterSet[] = u"ISO8859_1";
 
 unsigned short QueryDialect(const FbClient& client, isc_db_handle* db) {
     ISC_STATUS_ARRAY status{};
@@ -37,7 +37,7 @@ void DatabaseConnection::Open() {
     const std::u16string attach = AttachString(server_, path_);
     if (!IsValidConnectionPath(path_)) throw DatabaseError(messages::kInvalidConnectionPath);
     client_ = &LoadFbClient();
-    const std::string dpb = BuildDpb(kUserName, password_, kCharacterSet);
+    const std::string dpb = BuildDpb(kUserName, password_, CharsetName(charset_));
     const std::string attachBytes = EncodeWindows1252(attach);
 
     ISC_STATUS_ARRAY status{};
@@ -85,10 +85,14 @@ void DatabaseTransaction::EnsureStarted() {
     if (IsStarted()) return;
     static const std::array<char, 5> kTpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                              isc_tpb_rec_version, isc_tpb_nowait};
+    static const std::array<char, 6> kAutocommitTpb = {isc_tpb_version3,    isc_tpb_write,  isc_tpb_read_committed,
+                                                       isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_autocommit};
+    const std::string_view tpb = CommitsFromClient() ? std::string_view(kTpb.data(), kTpb.size())
+                                                     : std::string_view(kAutocommitTpb.data(), kAutocommitTpb.size());
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
-    client.start_transaction(status, &handle_, 1, connection_->Handle(), static_cast<unsigned short>(kTpb.size()),
-                             kTpb.data());
+    client.start_transaction(status, &handle_, 1, connection_->Handle(), static_cast<unsigned short>(tpb.size()),
+                             tpb.data());
     if (Failed(status)) {
         handle_ = 0;
         throw ErrorFromStatus(client, status);

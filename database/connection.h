@@ -6,13 +6,15 @@
 
 #include <ibase.h>
 
+#include "database/session_options.h"
+
 namespace velkaro {
 
 struct FbClient;
 class DatabaseTransaction;
 
-// User SYSDBA, character set ISO8859_1 and dialect 3 are built in; one
-// attach attempt, no prompt.
+// User SYSDBA and dialect 3 are built in, the character set ISO8859_1
+// unless chosen otherwise; one attach attempt, no prompt.
 class DatabaseConnection {
 public:
     DatabaseConnection() = default;
@@ -23,6 +25,7 @@ public:
     void SetServer(std::u16string server) { server_ = std::move(server); }
     void SetPath(std::u16string path) { path_ = std::move(path); }
     void SetPassword(std::u16string password) { password_ = std::move(password); }
+    void SetCharset(ConnectionCharset charset) { charset_ = charset; }
 
     // Throws DatabaseError; does nothing when already open.
     void Open();
@@ -42,14 +45,16 @@ private:
     std::u16string server_;
     std::u16string path_;
     std::u16string password_;
+    ConnectionCharset charset_ = ConnectionCharset::Iso8859_1;
     const FbClient* client_ = nullptr;
     isc_db_handle handle_ = 0;
     unsigned short dialect_ = 3;
     DatabaseTransaction* transaction_ = nullptr;
 };
 
-// Read committed, record versions, no wait, read-write; started on demand
-// and committed with commit retaining after every data-changing execution.
+// Read committed, record versions, no wait, read-write; started on demand.
+// In client commit mode every data-changing execution is committed with
+// commit retaining; in server commit mode the server commits each one.
 class DatabaseTransaction {
 public:
     DatabaseTransaction() = default;
@@ -58,6 +63,9 @@ public:
     DatabaseTransaction& operator=(const DatabaseTransaction&) = delete;
 
     void BindTo(DatabaseConnection& connection);
+    // Before the transaction starts.
+    void SetCommitMode(CommitMode mode) { commitMode_ = mode; }
+    bool CommitsFromClient() const { return commitMode_ == CommitMode::Client; }
     void EnsureStarted();
     void CommitRetaining();
     // Full commit; when that fails, a rollback, whose failure is thrown.
@@ -73,6 +81,7 @@ private:
 
     DatabaseConnection* connection_ = nullptr;
     isc_tr_handle handle_ = 0;
+    CommitMode commitMode_ = CommitMode::Client;
 };
 
 }  // namespace velkaro

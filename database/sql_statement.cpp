@@ -135,7 +135,7 @@ void SqlStatement::Execute() {
         client.dsql_execute(status, transaction_->Handle(), &handle_, connection_->Dialect(), in);
     }
     CheckStatus(client, status);
-    if (ChangesData(statementType_)) transaction_->CommitRetaining();
+    if (ChangesData(statementType_) && transaction_->CommitsFromClient()) transaction_->CommitRetaining();
 }
 
 SqlParam& SqlStatement::Param(std::size_t index) {

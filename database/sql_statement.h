@@ -1,6 +1,7 @@
 // A reusable statement bound to the connection and the transaction. Named
 // markers (":ID") are sent as positional ones; every execution that changes
-// data is committed at once with commit retaining.
+// data is committed at once: with commit retaining from the client, or by
+// the server itself in server commit mode.
 #pragma once
 
 #include <cstddef>

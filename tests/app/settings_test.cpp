@@ -1,13 +1,18 @@
 #include "app/settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/ini_reader.h"
 #include "importfile/codepage.h"
+#include "importfile/failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace velkaro {
 namespace {
+
+using ::testing::Property;
+using ::testing::Throws;
 
 struct IniCase {
     const char* name;
@@ -95,6 +100,39 @@ TEST(ReadSettings, TakesTheFourKeysAndThePasswordFromTheEnvironment) {
     const Settings none = ReadSettings(dir.File("missing.ini"), nullptr);
     EXPECT_EQ(none.importFileName, u"");
     EXPECT_EQ(none.vocabulary, HeaderVocabulary::Internal);
+    // Without the two newer keys the session is the built-in one.
+    EXPECT_EQ(s.commit, CommitMode::Client);
+    EXPECT_EQ(s.charset, ConnectionCharset::Iso8859_1);
+}
+
+TEST(ReadSettings, CommitAndCharsetTakeTheirNamesInAnyCaseAndRefuseTheRest) {
+    test::TempDir dir;
+    const struct {
+        const char* lines;
+        CommitMode commit;
+        ConnectionCharset charset;
+        std::u16string failure;  // empty when the values are taken
+    } cases[] = {
+        {"COMMIT=SERVER\nCHARSET=WIN1252\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
+        {"commit = server \ncharset=\"win1252\"\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
+        {"COMMIT=Client\nCHARSET=iso8859_1\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u""},
+        {"COMMIT=\nCHARSET=\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u""},
+        {"COMMIT=fast\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für COMMIT: 'fast'"},
+        {"CHARSET=UTF8\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für CHARSET: 'UTF8'"},
+        {"CHARSET=WIN 1252\n", CommitMode::Client, ConnectionCharset::Iso8859_1,
+         u"Ungültiger Wert für CHARSET: 'WIN 1252'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string ini = dir.Write("velkaro.ini", std::string("[SERVERINFO]\nIP=db\n") + c.lines);
+        if (c.failure.empty()) {
+            const Settings s = ReadSettings(ini, nullptr);
+            EXPECT_EQ(s.commit, c.commit);
+            EXPECT_EQ(s.charset, c.charset);
+        } else {
+            EXPECT_THAT([&] { ReadSettings(ini, nullptr); }, Throws<Failure>(Property(&Failure::message, c.failure)));
+        }
+    }
 }
 
 TEST(SettingsPathFor, ReplacesTheExtensionOfTheFileNameOnly) {

@@ -31,8 +31,10 @@ inline std::string Export(int customers) {
     return text;
 }
 
-inline std::string SettingsFor(const std::string& server, const std::string& path) {
-    return "[SERVERINFO]\nIP=" + server + "\nPATH=" + path + "\n[IMPORT]\nDATEI=import.txt\n";
+// sessionLines: further lines of [SERVERINFO] ("COMMIT=SERVER\n").
+inline std::string SettingsFor(const std::string& server, const std::string& path,
+                               const std::string& sessionLines = "") {
+    return "[SERVERINFO]\nIP=" + server + "\nPATH=" + path + "\n" + sessionLines + "[IMPORT]\nDATEI=import.txt\n";
 }
 
 inline ProcessOptions WithPassword(const std::string& password) {
@@ -43,8 +45,8 @@ inline ProcessOptions WithServerPassword() { return WithPassword(RequireTestServ
 
 // A throwaway database and the program set up to import an export into it.
 struct ImportSetup {
-    explicit ImportSetup(int customers) {
-        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    explicit ImportSetup(int customers, const std::string& sessionLines = "") {
+        program.WriteIni(SettingsFor(db.Server(), db.Path(), sessionLines));
         program.WriteImport(Export(customers));
     }
     TestDatabase db;

@@ -32,8 +32,15 @@ using test::Watch;
 constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, INAS400 FROM KUNDEN ORDER BY ID";
 constexpr char kVehicleTable[] = "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
 
-TEST(Faults, KilledMidImportKeepsEveryCallAndASecondRunCompletes) {
-    ImportSetup setup(1500);
+// With the client's commits and with the server's: every call announced
+// before the kill is visible from a new connection.
+class KilledMidImport : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(CommitModes, KilledMidImport, ::testing::Values("CLIENT", "SERVER"));
+
+TEST_P(KilledMidImport, KeepsEveryCallAndASecondRunCompletes) {
+    const std::string session = std::string("COMMIT=") + GetParam() + "\n";
+    ImportSetup setup(1500, session);
     const test::TestDatabase& db = setup.db;
     test::ProgramFolder& program = setup.program;
     ProcessOptions options = WithServerPassword();
@@ -54,7 +61,7 @@ TEST(Faults, KilledMidImportKeepsEveryCallAndASecondRunCompletes) {
     EXPECT_EQ(again.out, "");
 
     test::TestDatabase reference;
-    program.WriteIni(SettingsFor(reference.Server(), reference.Path()));
+    program.WriteIni(SettingsFor(reference.Server(), reference.Path(), session));
     ASSERT_EQ(program.Run({}, WithServerPassword()).exitCode, 0);
     EXPECT_EQ(db.Query(kCustomerTable), reference.Query(kCustomerTable));
     EXPECT_EQ(db.Query(kVehicleTable), reference.Query(kVehicleTable));

@@ -62,9 +62,11 @@ std::string File(const std::vector<Line>& lines, const std::string& header = kHe
 
 class ImportRun : public ::testing::Test {
 protected:
+    // Further lines of [SERVERINFO].
+    virtual std::string SessionLines() const { return ""; }
     void WriteSettings(const std::string& format = "") {
-        program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() +
-                          "\r\n[IMPORT]\r\nDATEI=import.txt\r\nDateiFormat=" + format + "\r\n");
+        program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() + "\r\n" + SessionLines() +
+                          "[IMPORT]\r\nDATEI=import.txt\r\nDateiFormat=" + format + "\r\n");
     }
     ProcessResult Import(const std::string& bytes, const std::vector<std::string>& args = {}) {
         WriteSettings();
@@ -88,7 +90,18 @@ protected:
     test::ProgramFolder program_;
 };
 
-TEST_F(ImportRun, CleanRunWithoutVerbosePrintsNothingAndStoresTheFileDate) {
+// The core scenarios once for each way of committing: the settings without
+// the key, COMMIT=CLIENT and COMMIT=SERVER must all show the same.
+class ImportRunCommitModes : public ImportRun, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string SessionLines() const override {
+        return *GetParam() == '\0' ? "" : std::string("COMMIT=") + GetParam() + "\r\n";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BuiltInClientServer, ImportRunCommitModes, ::testing::Values("", "CLIENT", "server"));
+
+TEST_P(ImportRunCommitModes, CleanRunWithoutVerbosePrintsNothingAndStoresTheFileDate) {
     const std::string path = program_.WriteImport(File({Customer("1", "VIN1"), Customer("2", "VIN2")}));
     WriteSettings();
     // 2024-01-15 09:30:00.123 UTC is 10:30 in the tests' winter time.
@@ -102,7 +115,7 @@ TEST_F(ImportRun, CleanRunWithoutVerbosePrintsNothingAndStoresTheFileDate) {
     EXPECT_EQ(CustomerCalls(), (std::vector<Row>{{"1", "Kunde 1"}, {"2", "Kunde 2"}}));
 }
 
-TEST_F(ImportRun, VerboseRunPrintsEveryStepInOrder) {
+TEST_P(ImportRunCommitModes, VerboseRunPrintsEveryStepInOrder) {
     Line first = Customer("4711", "WVWZZZ1JZXW000001");
     Line second = Customer("4711", "WVWZZZ1JZXW0");
     const ProcessResult r = Import(File({first, second, Customer("D12", "ABC")}), {"-v"});
@@ -113,7 +126,7 @@ TEST_F(ImportRun, VerboseRunPrintsEveryStepInOrder) {
     EXPECT_TRUE(LastImport().has_value());
 }
 
-TEST_F(ImportRun, OneCustomerCallPerRunOfLines) {
+TEST_P(ImportRunCommitModes, OneCustomerCallPerRunOfLines) {
     Line a1 = Customer("10", "A1"), a2 = Customer("10", "A2"), a3 = Customer("10", "A3");
     a2.name = "Changed on line two";
     ASSERT_EQ(Import(File({a1, a2, a3})).exitCode, 0);
@@ -202,7 +215,7 @@ TEST_F(ImportRun, EachFieldReachesItsParameterConverted) {
                                  ""}}));
 }
 
-TEST_F(ImportRun, RecordErrorsAreReportedCountedAndTheRunGoesOn) {
+TEST_P(ImportRunCommitModes, RecordErrorsAreReportedCountedAndTheRunGoesOn) {
     // Customer 42 exists from an earlier import, so its vehicles can still land.
     db_.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (42, 'Alt', 'J')");
     db_.Execute("INSERT INTO FAIL_KD (ID) VALUES (42)");
@@ -216,7 +229,7 @@ TEST_F(ImportRun, RecordErrorsAreReportedCountedAndTheRunGoesOn) {
     EXPECT_EQ(LastImport(), kNull);
 }
 
-TEST_F(ImportRun, AFailingVehicleNamesTheLinesCustomer) {
+TEST_P(ImportRunCommitModes, AFailingVehicleNamesTheLinesCustomer) {
     db_.Execute("INSERT INTO FAIL_KD (ID) VALUES (7)");
     // The customer call fails, so the vehicle breaks the foreign key.
     const ProcessResult r = Import(File({Customer("7", "V1")}));
@@ -229,6 +242,8 @@ TEST_F(ImportRun, AFailingVehicleNamesTheLinesCustomer) {
               "At procedure 'INSERT_FZG' line: 25, col: 3\r\n\r\n\r\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(LastImport(), kNull);
+    // Nothing of the refused call is kept: its first insert went with it.
+    EXPECT_TRUE(VehicleCalls().empty());
 }
 
 TEST_F(ImportRun, AHeaderThatLacksAFieldEndsTheRunAfterTheMarks) {
@@ -243,7 +258,7 @@ TEST_F(ImportRun, AHeaderThatLacksAFieldEndsTheRunAfterTheMarks) {
     EXPECT_TRUE(CustomerCalls().empty());
 }
 
-TEST_F(ImportRun, MileageOverflowEndsTheRunAndKeepsWhatWasCommitted) {
+TEST_P(ImportRunCommitModes, MileageOverflowEndsTheRunAndKeepsWhatWasCommitted) {
     Line bad = Customer("2", "V2");
     bad.km = "99.999.999.999";
     const ProcessResult r = Import(File({Customer("1", "V1"), bad, Customer("3", "V3")}), {"-v"});
@@ -304,6 +319,23 @@ TEST_F(ImportRun, NoCustomerMeansNoImportDate) {
         const ProcessResult r = Import(file, {"-v"});
         EXPECT_EQ(r.out, std::string(kVerboseStart) + "Kunde: 0 Fahrzeuge: 0 Fehler: 0\r\n");
         EXPECT_EQ(LastImport(), kNull);
+    }
+}
+
+TEST_F(ImportRun, AnUnknownCommitOrCharsetEndsTheRunBeforeItConnects) {
+    db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
+    program_.WriteImport(File({Customer("1", "V")}));
+    for (const char* line : {"COMMIT=ALWAYS", "CHARSET=UTF8"}) {
+        SCOPED_TRACE(line);
+        const std::string key = std::string(line).substr(0, std::string(line).find('='));
+        const std::string value = std::string(line).substr(key.size() + 1);
+        program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() + "\r\n" + line +
+                          "\r\n[IMPORT]\r\nDATEI=import.txt\r\n");
+        const ProcessResult r = Run({"-v"});
+        EXPECT_EQ(r.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\n" + Cp("Ungültiger Wert für ") + key + ": '" + value +
+                             "'\r\n");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
     }
 }
 

@@ -1,0 +1,30 @@
+// How the session commits and which character set it names to the server;
+// both beyond the built-in session, each defaulting to it.
+#pragma once
+
+#include <string_view>
+
+namespace velkaro {
+
+// Client: every data-changing execution is followed by a commit retaining
+// from the client (two round trips per record). Server: the transaction is
+// started with isc_tpb_autocommit and the server commits each successful
+// statement itself (one round trip); a refused statement leaves nothing.
+enum class CommitMode { Client, Server };
+
+// The connection character set. Text goes out as Windows-1252 bytes either
+// way; WIN1252 lets a WIN1252 or UTF8 database store letters such as Š, €,
+// „ and “ as themselves, which ISO8859_1 lacks.
+enum class ConnectionCharset { Iso8859_1, Win1252 };
+
+inline std::u16string_view CharsetName(ConnectionCharset charset) {
+    switch (charset) {
+        case ConnectionCharset::Iso8859_1:
+            return u"ISO8859_1";
+        case ConnectionCharset::Win1252:
+            return u"WIN1252";
+    }
+    return u"ISO8859_1";
+}
+
+}  // namespace velkaro
