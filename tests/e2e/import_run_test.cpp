@@ -339,6 +339,45 @@ TEST_F(ImportRun, AnUnknownCommitOrCharsetEndsTheRunBeforeItConnects) {
     }
 }
 
+// What a name with letters that only Windows-1252 has (Š, €, „ “) and one
+// that ISO-8859-1 has too (ü) becomes in databases of each default
+// character set, with the built-in connection character set and with
+// CHARSET=WIN1252: the bytes stored, or the refusal.
+TEST(ConnectionCharset, WhatArrivesInDatabasesOfEachCharacterSet) {
+    const std::string name = "\x8Akoda \x80 \x84x\x93 M\xFCller";  // Windows-1252
+    const std::string asUtf8 = "\xC5\xA0koda \xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C M\xC3\xBCller";
+    const std::string controlsInUtf8 = "\xC2\x8Akoda \xC2\x80 \xC2\x84x\xC2\x93 M\xC3\xBCller";
+    const char* refused = "Cannot transliterate character between character sets";
+    const struct {
+        const char* database;
+        const char* setting;  // CHARSET=..., empty for none
+        std::string stored;   // the bytes in the table, or empty when the record is refused
+    } cases[] = {
+        {"ISO8859_1", "", name},           {"ISO8859_1", "WIN1252", ""},
+        {"NONE", "", name},                {"NONE", "WIN1252", name},
+        {"WIN1252", "", ""},               {"WIN1252", "WIN1252", name},
+        {"UTF8", "", controlsInUtf8},      {"UTF8", "WIN1252", asUtf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + " database, CHARSET=" + c.setting);
+        test::TestDatabase db(c.database);
+        test::ProgramFolder program;
+        program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\nCHARSET=" + c.setting +
+                         "\n[IMPORT]\nDATEI=import.txt\n");
+        program.WriteImport(std::string(kHeader) + "\r\n1;" + name + ";;;;;;;;;;;\r\n");
+        const ProcessResult r = program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const auto rows = db.Query("SELECT CAST(NAME1 AS VARCHAR(200) CHARACTER SET OCTETS) FROM KUNDEN");
+        if (c.stored.empty()) {
+            EXPECT_NE(r.out.find(refused), std::string::npos) << r.out;
+            EXPECT_TRUE(rows.empty());
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(rows, (std::vector<Row>{{c.stored}}));
+        }
+    }
+}
+
 TEST_F(ImportRun, ARefusedAttachMarksNothing) {
     db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
     WriteSettings();

@@ -88,12 +88,12 @@ const TestServer& RequireTestServer() {
     return server;
 }
 
-void CreateSchemaDatabase(const std::string& dsn, const std::string& password) {
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password, const std::string& charset) {
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     const std::string create =
-        "CREATE DATABASE '" + dsn + "' USER 'SYSDBA' PASSWORD '" + password + "' DEFAULT CHARACTER SET ISO8859_1";
+        "CREATE DATABASE '" + dsn + "' USER 'SYSDBA' PASSWORD '" + password + "' DEFAULT CHARACTER SET " + charset;
     isc_dsql_execute_immediate(status, &db, &tr, 0, create.c_str(), 3, nullptr);
     Check(status, "create database " + dsn);
     isc_detach_database(status, &db);
@@ -104,7 +104,9 @@ void CreateSchemaDatabase(const std::string& dsn, const std::string& password) {
     }
 }
 
-TestDatabase::TestDatabase() : path_(NextDatabasePath()) { CreateSchemaDatabase(Dsn(), RequireTestServer().password); }
+TestDatabase::TestDatabase(const std::string& charset) : path_(NextDatabasePath()) {
+    CreateSchemaDatabase(Dsn(), RequireTestServer().password, charset);
+}
 
 TestDatabase::~TestDatabase() {
     try {

@@ -24,12 +24,13 @@ const TestServer& RequireTestServer();
 // A query over a connection of its own to any database.
 std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
 
-// Creates a database with the test schema.
-void CreateSchemaDatabase(const std::string& dsn, const std::string& password);
+// Creates a database with the test schema and that default character set.
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password,
+                          const std::string& charset = "ISO8859_1");
 
 class TestDatabase {
 public:
-    TestDatabase();
+    explicit TestDatabase(const std::string& charset = "ISO8859_1");
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
