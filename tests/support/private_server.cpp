@@ -8,7 +8,7 @@
 
 namespace velkaro::test {
 
-PrivateServer::PrivateServer(std::string extraConfig) : extraConfig_(std::move(extraConfig)) { Start(); }
+PrivateServer::PrivateServer(ServerKind kind) : kind_(kind) { Start(); }
 
 PrivateServer::~PrivateServer() {
     Stop();
@@ -18,7 +18,7 @@ PrivateServer::~PrivateServer() {
 
 void PrivateServer::Start() {
     ProcessOptions options;
-    if (!extraConfig_.empty()) options.environment = {{"VELKARO_FB_EXTRA_CONFIG", extraConfig_}};
+    if (kind_ == ServerKind::Legacy) options.environment = {{"VELKARO_FB_LEGACY", "1"}};
     const ProcessResult started = RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.path()}, options);
     if (started.exitCode != 0) throw std::runtime_error("firebird-server start failed: " + started.err);
     std::smatch m;

@@ -9,10 +9,13 @@
 
 namespace velkaro::test {
 
+// Legacy: configured as 2.5-era installations are (legacy authentication
+// and user manager, wire encryption disabled).
+enum class ServerKind { Current, Legacy };
+
 class PrivateServer {
 public:
-    // extraConfig: lines added to the server's firebird.conf.
-    explicit PrivateServer(std::string extraConfig = "");
+    explicit PrivateServer(ServerKind kind = ServerKind::Current);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -22,11 +25,12 @@ public:
     std::string Server() const { return "127.0.0.1/" + port_; }
     const std::string& Folder() const { return dir_.path(); }
     std::string Path(const std::string& name = "fault.fdb") const { return dir_.path() + "/data/" + name; }
+    std::string Dsn(const std::string& name = "fault.fdb") const { return Server() + ":" + Path(name); }
     const std::string& Password() const { return password_; }
 
 private:
     TempDir dir_;
-    std::string extraConfig_;
+    ServerKind kind_;
     std::string port_;
     std::string password_;
 };

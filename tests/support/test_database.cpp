@@ -120,14 +120,16 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-void TestDatabase::Execute(std::string_view sql) const {
-    Session session(Dsn(), RequireTestServer().password);
+void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql) {
+    Session session(dsn, password);
     ISC_STATUS_ARRAY status{};
     const std::string text(sql);
     isc_dsql_execute_immediate(status, &session.db_, &session.tr_, 0, text.c_str(), 3, nullptr);
     Check(status, text);
     session.Commit();
 }
+
+void TestDatabase::Execute(std::string_view sql) const { ExecuteOnDatabase(Dsn(), RequireTestServer().password, sql); }
 
 std::vector<Row> TestDatabase::Query(std::string_view sql) const {
     return QueryDatabase(Dsn(), RequireTestServer().password, sql);

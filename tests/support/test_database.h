@@ -24,6 +24,9 @@ const TestServer& RequireTestServer();
 // A query over a connection of its own to any database.
 std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
 
+// A statement over a connection of its own, committed at once.
+void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
+
 // Creates a database with the test schema and that default character set.
 void CreateSchemaDatabase(const std::string& dsn, const std::string& password,
                           const std::string& charset = "ISO8859_1");
