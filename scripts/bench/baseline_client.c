@@ -78,7 +78,10 @@ static unsigned crc16(const char* s) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
+    /* Without ISC_PASSWORD the attach goes out with an empty one and fails. */
     const char* password = getenv("ISC_PASSWORD");
+    if (password == NULL) password = "";
+    if (strlen(password) > 255) return 2;
     char dpb[300];
     int n = 0;
     dpb[n++] = isc_dpb_version1;
