@@ -97,6 +97,19 @@ TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
     EXPECT_EQ(viaCopy.out, std::string(kBanner) + "Datei nicht gefunden\r\n");
 }
 
+TEST(ProgramRun, SettingsFileReachedThroughALink) {
+    // As the package lays it out: /opt/velkaro/velkaro.ini -> /etc/velkaro/velkaro.ini.
+    test::ProgramFolder program;
+    program.WriteImport("x");
+    const std::string target = program.Root().Write("velkaro-etc.ini", IniFor("import.txt"));
+    ASSERT_EQ(symlink(target.c_str(), (program.BinDir() + "/velkaro.ini").c_str()), 0);
+    const ProcessResult r = program.Run({"-v"});
+    EXPECT_EQ(r.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << r.out;
+    // A link to nothing is no settings file.
+    std::filesystem::remove(target);
+    EXPECT_EQ(program.Run().out, "Datei nicht gefunden\r\n");
+}
+
 TEST(ProgramRun, RefusedStandardOutputEndsWithExitCodeOne) {
     test::ProgramFolder program;
     const std::pair<StdoutMode, const char*> cases[] = {
