@@ -63,17 +63,10 @@ std::optional<std::string> ReadSettingsBytes(const std::string& path) {
 }  // namespace
 
 std::u16string DecodeSettingsText(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-        if (auto text = DecodeUtf8(bytes)) return *text;
-        return DecodeWindows1252(bytes);
-    }
-    bool multibyte = false;
-    for (char c : bytes) multibyte = multibyte || static_cast<unsigned char>(c) >= 0x80;
-    if (multibyte) {
-        if (auto text = DecodeUtf8(bytes)) return *text;
-    }
-    return DecodeWindows1252(bytes);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return DecodeUtf8OrWindows1252(bytes.substr(3));
+    // Pure ASCII reads the same either way.
+    const bool multibyte = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return multibyte ? DecodeUtf8OrWindows1252(bytes) : DecodeWindows1252(bytes);
 }
 
 bool FindIniValue(std::u16string_view content, std::u16string_view section, std::u16string_view key,

@@ -92,7 +92,7 @@ int Run(const RunEnvironment& env) {
         console.WriteLine(failure.message());
     } catch (const std::exception& failure) {
         // Anything else the library raises (memory, for one) ends the run the same way.
-        console.WriteLine(DecodeUtf8(failure.what()).value_or(DecodeWindows1252(failure.what())));
+        console.WriteLine(DecodeUtf8OrWindows1252(failure.what()));
     }
     transaction.Free();
     connection.Free();

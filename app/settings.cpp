@@ -49,7 +49,7 @@ Settings ReadSettings(const std::string& iniPath, const char* password) {
     settings.charset = ChooseCharset(ini.ReadString(u"SERVERINFO", u"CHARSET", u""));
     if (password != nullptr) {
         const std::string_view bytes(password);
-        settings.password = DecodeUtf8(bytes).value_or(DecodeWindows1252(bytes));
+        settings.password = DecodeUtf8OrWindows1252(bytes);
     }
     return settings;
 }

@@ -18,17 +18,17 @@ namespace {
 class ImportPass {
 public:
     explicit ImportPass(const ImportPassInputs& inputs)
-        : in_(inputs), customer_(inputs.customerStatement), vehicle_(inputs.vehicleStatement) {}
+        : inputs_(inputs), customer_(inputs.customerStatement), vehicle_(inputs.vehicleStatement) {}
 
     ImportCounters Run();
 
 private:
-    void Print(std::u16string_view text) { in_.print(text); }
+    void Print(std::u16string_view text) { inputs_.print(text); }
     void FinishLine(const CallParameters& p);
     void CallCustomer(const CallParameters& p, std::int32_t id);
     void CallVehicle(const CallParameters& p);
 
-    const ImportPassInputs& in_;
+    const ImportPassInputs& inputs_;
     SqlStatement& customer_;
     SqlStatement& vehicle_;
     // Before the first successful customer call there is no last customer.
@@ -37,10 +37,10 @@ private:
 };
 
 ImportCounters ImportPass::Run() {
-    if (in_.verbose) Print(messages::kMarkingCustomers);
+    if (inputs_.verbose) Print(messages::kMarkingCustomers);
     customer_.SetSql(kMarkCustomersSql);
     customer_.Execute();
-    if (in_.verbose) Print(messages::kMarkingVehicles);
+    if (inputs_.verbose) Print(messages::kMarkingVehicles);
     vehicle_.SetSql(kMarkVehiclesSql);
     vehicle_.Execute();
 
@@ -51,24 +51,24 @@ ImportCounters ImportPass::Run() {
     const CallParameters params = ParametersOf(customer_, vehicle_);
 
     ImportFileReader reader;  // closed on every way out of the pass
-    reader.Open(in_.fileName);
-    reader.ExpectUnchanged(in_.fileStamp);
-    const ColumnMap map = BuildColumnMap(reader.ReadLine(), in_.vocabulary);
+    reader.Open(inputs_.fileName);
+    reader.ExpectUnchanged(inputs_.fileStamp);
+    const ColumnMap map = BuildColumnMap(reader.ReadLine(), inputs_.vocabulary);
     CheckColumnMap(map);
-    LineBinder binder(params, map, in_.dateSettings, in_.today);
+    LineBinder binder(params, map, inputs_.dateSettings, inputs_.today);
     while (!reader.AtEnd()) {
         binder.BindLine(reader.ReadLine());
         FinishLine(params);
     }
     reader.Close();
 
-    if (in_.verbose) {
+    if (inputs_.verbose) {
         Print(FormatText(messages::kSummaryFormat, {DecimalText(counters_.customers), DecimalText(counters_.vehicles),
                                                     DecimalText(counters_.errors)}));
     }
     if (counters_.customers > 0 && counters_.errors == 0) {
         vehicle_.SetSql(kStoreImportDateSql);
-        vehicle_.ParamByName(u"Datum").SetDateTime(in_.fileDate);
+        vehicle_.ParamByName(u"Datum").SetDateTime(inputs_.fileDate);
         vehicle_.Execute();
     }
     return counters_;
@@ -83,7 +83,7 @@ void ImportPass::FinishLine(const CallParameters& p) {
 
 void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
     try {
-        if (in_.verbose) Print(std::u16string(messages::kImportCustomer) + p.id->AsText());
+        if (inputs_.verbose) Print(std::u16string(messages::kImportCustomer) + p.id->AsText());
         customer_.Execute();
         lastCustomer_ = id;
         ++counters_.customers;
@@ -97,7 +97,7 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
 void ImportPass::CallVehicle(const CallParameters& p) {
     try {
         if (p.fzid->AsInteger() == 0) return;
-        if (in_.verbose) Print(std::u16string(messages::kImportVehicle) + p.fgstt1->AsText() + p.fgstt2->AsText());
+        if (inputs_.verbose) Print(std::u16string(messages::kImportVehicle) + p.fgstt1->AsText() + p.fgstt2->AsText());
         vehicle_.Execute();
         ++counters_.vehicles;
     } catch (const Failure& failure) {

@@ -30,7 +30,7 @@ CallParameters ParametersOf(SqlStatement& c, SqlStatement& v) {
 
 LineBinder::LineBinder(const CallParameters& params, const ColumnMap& map, const DateSettings& dateSettings,
                        std::function<std::chrono::year_month_day()> today)
-    : p_(params), dateSettings_(dateSettings), today_(std::move(today)) {
+    : params_(params), dateSettings_(dateSettings), today_(std::move(today)) {
     for (std::size_t field = 0; field < map.size(); ++field) {
         const auto column = static_cast<std::size_t>(map[field]);
         if (fieldOfColumn_.size() <= column) fieldOfColumn_.resize(column + 1);
@@ -55,34 +55,34 @@ void LineBinder::BindLine(std::u16string_view line) {
             if (!reached.test(field)) Route(static_cast<ImportField>(field), u"");
         }
     }
-    p_.tel1->SetText(linePhone_);
-    p_.tel2->SetText(lineMobile_);
+    params_.tel1->SetText(linePhone_);
+    params_.tel2->SetText(lineMobile_);
 }
 
 void LineBinder::Route(ImportField field, std::u16string_view text) {
     switch (field) {
         case ImportField::KDNR:
-            p_.id->SetInteger(ParseCustomerNumber(text));
-            p_.kdid->SetInteger(p_.id->AsInteger());
+            params_.id->SetInteger(ParseCustomerNumber(text));
+            params_.kdid->SetInteger(params_.id->AsInteger());
             break;
         case ImportField::NAME:
-            p_.name1->SetText(text);
-            p_.such->SetText(NameSearchKey(text));
+            params_.name1->SetText(text);
+            params_.such->SetText(NameSearchKey(text));
             break;
         case ImportField::ZUSATZNAME:
-            p_.name2->SetText(text);
+            params_.name2->SetText(text);
             break;
         case ImportField::STRASSE:
-            p_.strasse->SetText(text);
+            params_.strasse->SetText(text);
             break;
         case ImportField::PLZ:
-            p_.plz->SetText(text);
+            params_.plz->SetText(text);
             break;
         case ImportField::ORT:
-            p_.ort->SetText(text);
+            params_.ort->SetText(text);
             break;
         case ImportField::LAND:
-            p_.land->SetText(text);
+            params_.land->SetText(text);
             break;
         case ImportField::TELFA:
             if (!text.empty() && linePhone_.empty()) linePhone_ = text;
@@ -97,26 +97,26 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             if (!text.empty()) lineMobile_ = text;
             break;
         case ImportField::EMAILFA:
-            p_.email->SetText(text);
+            params_.email->SetText(text);
             break;
         case ImportField::FGSTNR: {
-            p_.fzid->SetInteger(VehicleKey(text));
+            params_.fzid->SetInteger(VehicleKey(text));
             const VinParts parts = SplitVin(text);
-            p_.fgstt1->SetText(parts.first);
-            p_.fgstt2->SetText(parts.second);
+            params_.fgstt1->SetText(parts.first);
+            params_.fgstt2->SetText(parts.second);
             break;
         }
         case ImportField::MODELLBEZ:
-            p_.typbez->SetText(text);
+            params_.typbez->SetText(text);
             break;
         case ImportField::EZULDAT:
-            p_.zuldat->SetDateTime(AtMidnight(ParseDateOrToday(text, dateSettings_, today_())));
+            params_.zuldat->SetDateTime(AtMidnight(ParseDateOrToday(text, dateSettings_, today_())));
             break;
         case ImportField::KMSTAND:
-            p_.km->SetInteger(DigitsToInteger(text));
+            params_.km->SetInteger(DigitsToInteger(text));
             break;
         case ImportField::AMTLKENNZ:
-            p_.kennz->SetText(StripBlanksAndDashes(text));
+            params_.kennz->SetText(StripBlanksAndDashes(text));
             break;
     }
 }

@@ -58,7 +58,7 @@ public:
 private:
     void Route(ImportField field, std::u16string_view text);
 
-    CallParameters p_;
+    CallParameters params_;
     DateSettings dateSettings_;
     std::function<std::chrono::year_month_day()> today_;
     std::vector<std::optional<ImportField>> fieldOfColumn_;

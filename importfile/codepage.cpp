@@ -156,4 +156,9 @@ std::u16string AsciiToText(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+std::u16string DecodeUtf8OrWindows1252(std::string_view bytes) {
+    if (auto text = DecodeUtf8(bytes)) return std::move(*text);
+    return DecodeWindows1252(bytes);
+}
+
 }  // namespace velkaro

@@ -36,6 +36,8 @@ std::optional<unsigned char> CharToWindows1252(char16_t c);
 
 // Strict UTF-8: nullopt for any malformed, overlong or surrogate sequence.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252 (decoded only then).
+std::u16string DecodeUtf8OrWindows1252(std::string_view bytes);
 // A lone surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
 

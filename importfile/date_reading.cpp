@@ -9,6 +9,24 @@
 namespace velkaro {
 namespace {
 
+// The order a conversion character stands for, when it names a date field.
+std::optional<DateOrder> OrderOfConversion(char conversion) {
+    switch (conversion) {
+        case 'd':
+        case 'e':
+            return DateOrder::DayMonthYear;
+        case 'm':
+            return DateOrder::MonthDayYear;
+        case 'Y':
+        case 'y':
+        case 'C':
+        case 'G':
+            return DateOrder::YearMonthDay;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::string ExpandShorthands(std::string_view format) {
     std::string out;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -81,6 +99,31 @@ int WindowedYear(const Number& year, int currentYear) {
     return value;
 }
 
+struct DayMonth {
+    int day = 0;
+    int month = 0;
+    Number year{0, 0};  // when there was a third number
+};
+
+DayMonth ThreeInOrder(DateOrder order, const Number& a, const Number& b, const Number& c) {
+    switch (order) {
+        case DateOrder::DayMonthYear:
+            return {a.value, b.value, c};
+        case DateOrder::MonthDayYear:
+            return {b.value, a.value, c};
+        case DateOrder::YearMonthDay:
+            return {c.value, b.value, a};
+    }
+    return {a.value, b.value, c};
+}
+
+// Two numbers are day and month of the current year, day first only where
+// the locale puts the day first.
+DayMonth TwoInOrder(DateOrder order, const Number& a, const Number& b) {
+    if (order == DateOrder::DayMonthYear) return {a.value, b.value};
+    return {b.value, a.value};
+}
+
 std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, const DateSettings& settings,
                                                     int currentYear) {
     DateScanner scan(text, settings.separator);
@@ -97,31 +140,11 @@ std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, co
     scan.SkipBlanks();
     if (!scan.AtEnd()) return std::nullopt;
 
-    int day, month, year;
-    if (third) {
-        std::array<Number, 3> n = {*first, *second, *third};
-        Number y{};
-        switch (settings.order) {
-            case DateOrder::DayMonthYear:
-                day = n[0].value, month = n[1].value, y = n[2];
-                break;
-            case DateOrder::MonthDayYear:
-                month = n[0].value, day = n[1].value, y = n[2];
-                break;
-            case DateOrder::YearMonthDay:
-            default:
-                y = n[0], month = n[1].value, day = n[2].value;
-                break;
-        }
-        year = WindowedYear(y, currentYear);
-    } else {
-        year = currentYear;
-        if (settings.order == DateOrder::DayMonthYear) {
-            day = first->value, month = second->value;
-        } else {
-            month = first->value, day = second->value;
-        }
-    }
+    const DayMonth dm = third ? ThreeInOrder(settings.order, *first, *second, *third)
+                              : TwoInOrder(settings.order, *first, *second);
+    const int year = third ? WindowedYear(dm.year, currentYear) : currentYear;
+    const int day = dm.day;
+    const int month = dm.month;
     // Checked as plain numbers first: std::chrono::day and month keep only
     // eight bits, so 257 would become 1 and slip through ok().
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
@@ -137,7 +160,7 @@ std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, co
 DateSettings DateSettingsFromFormat(std::string_view rawFormat) {
     const std::string format = ExpandShorthands(rawFormat);
     DateSettings settings;
-    bool orderFound = false;
+    std::optional<DateOrder> order;
     bool separatorFound = false;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size()) {
@@ -149,25 +172,17 @@ DateSettings DateSettingsFromFormat(std::string_view rawFormat) {
             }
             if (k < format.size() && (format[k] == 'E' || format[k] == 'O')) ++k;
             if (k >= format.size()) break;
-            const char c = format[k];
-            if (!orderFound) {
-                if (c == 'd' || c == 'e') {
-                    settings.order = DateOrder::DayMonthYear, orderFound = true;
-                } else if (c == 'm') {
-                    settings.order = DateOrder::MonthDayYear, orderFound = true;
-                } else if (c == 'Y' || c == 'y' || c == 'C' || c == 'G') {
-                    settings.order = DateOrder::YearMonthDay, orderFound = true;
-                }
-            }
+            if (!order) order = OrderOfConversion(format[k]);
             i = k;
             continue;
         }
-        const auto u = static_cast<unsigned char>(format[i]);
-        if (!separatorFound && u < 0x80 && !std::isalnum(u) && u != ' ') {
-            settings.separator = static_cast<char16_t>(u);
+        const auto byte = static_cast<unsigned char>(format[i]);
+        if (!separatorFound && byte < 0x80 && !std::isalnum(byte) && byte != ' ') {
+            settings.separator = static_cast<char16_t>(byte);
             separatorFound = true;
         }
     }
+    if (order) settings.order = *order;
     return settings;
 }
 

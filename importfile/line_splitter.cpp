@@ -37,7 +37,7 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
     int column = 1;
     const auto emit = [&](std::size_t start, std::size_t end) {
         std::u16string_view text = Trim(line.substr(start, end - start));
-        if (kQuotes) text = Unquote(text);
+        if constexpr (kQuotes) text = Unquote(text);
         tokens.push_back({column++, text});
     };
     bool insideQuotes = false;
@@ -45,7 +45,7 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
     const char16_t* chars = line.data();
     for (std::size_t i = 0; (i = NextSemicolonOrQuote(chars, i, line.size())) < line.size(); ++i) {
         if (chars[i] == u'"') {
-            if (kQuotes) insideQuotes = !insideQuotes;
+            if constexpr (kQuotes) insideQuotes = !insideQuotes;
         } else if (!insideQuotes) {
             emit(start, i);
             start = i + 1;
