@@ -57,15 +57,16 @@ void DatabaseConnection::Open() {
 void DatabaseConnection::Close() {
     if (!IsOpen()) return;
     if (transaction_ != nullptr) transaction_->End();
-    ISC_STATUS_ARRAY status{};
-    // A failed detach is not reported; the connection counts as closed.
-    client_->detach_database(status, &handle_);
-    handle_ = 0;
+    Detach();
 }
 
 void DatabaseConnection::Free() noexcept {
     if (!IsOpen()) return;
     if (transaction_ != nullptr) transaction_->Free();
+    Detach();
+}
+
+void DatabaseConnection::Detach() noexcept {
     ISC_STATUS_ARRAY status{};
     client_->detach_database(status, &handle_);
     handle_ = 0;
@@ -91,8 +92,8 @@ void DatabaseTransaction::EnsureStarted() {
                                                      : std::string_view(kAutocommitTpb.data(), kAutocommitTpb.size());
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
-    client.start_transaction(status, &handle_, 1, connection_->Handle(), static_cast<unsigned short>(tpb.size()),
-                             tpb.data());
+    isc_db_handle db = connection_->RawHandle();
+    client.start_transaction(status, &handle_, 1, &db, static_cast<unsigned short>(tpb.size()), tpb.data());
     if (Failed(status)) {
         handle_ = 0;
         throw ErrorFromStatus(client, status);

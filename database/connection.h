@@ -35,12 +35,17 @@ public:
     void Free() noexcept;
 
     bool IsOpen() const { return handle_ != 0; }
-    isc_db_handle* Handle() { return &handle_; }
     unsigned short Dialect() const { return dialect_; }
-    const FbClient& Client() const { return *client_; }
 
 private:
+    // The transaction and the statements use the attachment; only the
+    // connection attaches and detaches it.
     friend class DatabaseTransaction;
+    friend class SqlStatement;
+    isc_db_handle RawHandle() const { return handle_; }
+    const FbClient& Client() const { return *client_; }
+    // Detaches without reporting a failure: the connection counts as closed.
+    void Detach() noexcept;
 
     std::u16string server_;
     std::u16string path_;
@@ -73,11 +78,13 @@ public:
     void Free() noexcept;
 
     bool IsStarted() const { return handle_ != 0; }
-    isc_tr_handle* Handle() { return &handle_; }
-    DatabaseConnection& Connection() { return *connection_; }
 
 private:
+    // The connection unbinds itself; the statements execute in the
+    // transaction. Only the transaction starts and ends it.
     friend class DatabaseConnection;
+    friend class SqlStatement;
+    isc_tr_handle RawHandle() const { return handle_; }
 
     DatabaseConnection* connection_ = nullptr;
     isc_tr_handle handle_ = 0;

@@ -73,7 +73,6 @@ void SqlParam::Reject(std::u16string_view value) const {
 
 void SqlParam::Reject(std::int64_t value) const { Reject(DecimalText(value)); }
 
-void SqlParam::SetNull() { *indicator_ = -1; }
 
 void SqlParam::SetScaled(std::int64_t value) {
     const std::int64_t shown = value;

@@ -21,7 +21,6 @@ public:
     const std::u16string& Name() const { return name_; }
     bool IsNull() const { return *indicator_ != 0; }
 
-    void SetNull();
     // Throws ConversionFailure when the type cannot take the value.
     void SetInteger(std::int32_t value);
     // Trailing characters <= 32 are removed, then the text is cut to the

@@ -61,11 +61,13 @@ void SqlStatement::Prepare() {
     const std::string bytes = EncodeWindows1252(positional.sql);
     ISC_STATUS_ARRAY status{};
     if (handle_ == 0) {
-        client.dsql_allocate_statement(status, connection_->Handle(), &handle_);
+        isc_db_handle db = connection_->RawHandle();
+        client.dsql_allocate_statement(status, &db, &handle_);
         CheckStatus(client, status);
     }
     output_.Resize(1);
-    client.dsql_prepare(status, transaction_->Handle(), &handle_, 0, bytes.c_str(), connection_->Dialect(),
+    isc_tr_handle tr = transaction_->RawHandle();
+    client.dsql_prepare(status, &tr, &handle_, 0, bytes.c_str(), connection_->Dialect(),
                         output_.get());
     CheckStatus(client, status);
     DescribeOutputs();
@@ -128,11 +130,12 @@ void SqlStatement::Execute() {
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
     XSQLDA* in = params_.empty() ? nullptr : input_.get();
+    isc_tr_handle tr = transaction_->RawHandle();
     if (statementType_ == isc_info_sql_stmt_exec_procedure || statementType_ == isc_info_sql_stmt_insert) {
         XSQLDA* out = output_.Count() > 0 ? output_.get() : nullptr;
-        client.dsql_execute2(status, transaction_->Handle(), &handle_, connection_->Dialect(), in, out);
+        client.dsql_execute2(status, &tr, &handle_, connection_->Dialect(), in, out);
     } else {
-        client.dsql_execute(status, transaction_->Handle(), &handle_, connection_->Dialect(), in);
+        client.dsql_execute(status, &tr, &handle_, connection_->Dialect(), in);
     }
     CheckStatus(client, status);
     if (ChangesData(statementType_) && transaction_->CommitsFromClient()) transaction_->CommitRetaining();

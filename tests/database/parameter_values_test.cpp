@@ -106,5 +106,33 @@ TEST_F(ParameterValues, AValueTheParameterCannotTakeFailsWhereItIsSet) {
     EXPECT_TRUE(P(0).IsNull());
 }
 
+// A database's procedure may declare types the test schema does not use.
+TEST(OtherParameterTypes, FloatDoubleBooleanAndTimeTakeTheirValues) {
+    test::TestDatabase db;
+    db.Execute("CREATE TABLE SEEN2 (F FLOAT, DP DOUBLE PRECISION, BO BOOLEAN, TI TIME)");
+    db.Execute("CREATE PROCEDURE REC2 (F FLOAT, DP DOUBLE PRECISION, BO BOOLEAN, TI TIME) AS BEGIN "
+               "INSERT INTO SEEN2 VALUES (:F, :DP, :BO, :TI); END");
+    test::OpenSession session(db);
+    SqlStatement call;
+    session.Bind(call);
+    call.SetSql(u"EXECUTE PROCEDURE REC2(:F,:DP,:BO,:TI)");
+    call.Param(0).SetInteger(123456);
+    call.Param(1).SetText(u" -42 ");
+    call.Param(2).SetInteger(7);
+    call.Param(3).SetDateTime({2024, 1, 15, 10, 30, 5, 123});
+    call.Execute();
+    EXPECT_EQ(call.Param(0).AsText(), u"123456");
+    EXPECT_EQ(call.Param(1).AsInteger(), -42);
+    EXPECT_EQ(call.Param(2).AsInteger(), 1);
+    EXPECT_EQ(call.Param(3).AsText(), u"10:30:05");
+    call.Param(2).SetText(u"0");
+    call.Execute();
+    EXPECT_EQ(db.Query("SELECT CAST(F AS INTEGER), CAST(DP AS INTEGER), BO, CAST(TI AS VARCHAR(13)) FROM SEEN2"),
+              (std::vector<Row>{{"123456", "-42", "TRUE", "10:30:05.1230"}, {"123456", "-42", "FALSE", "10:30:05.1230"}}));
+    EXPECT_THROW(call.Param(0).SetText(u"zwölf"), ConversionFailure);
+    EXPECT_THROW(call.Param(2).SetDateTime({2024, 1, 15, 0, 0, 0, 0}), ConversionFailure);
+    EXPECT_THROW(call.Param(3).SetInteger(1), ConversionFailure);
+}
+
 }  // namespace
 }  // namespace velkaro

@@ -1,0 +1,35 @@
+// A console that keeps the lines it is given, for tests that drive a run in
+// the test's own process; it can refuse a line and call back on each.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/console.h"
+#include "importfile/failure.h"
+
+namespace velkaro::test {
+
+class RecordingConsole final : public Console {
+public:
+    // Line number failAt (counted from 1) is refused with "E/A-Fehler 28";
+    // 0 refuses none.
+    explicit RecordingConsole(std::size_t failAt = 0) : failAt_(failAt) {}
+
+    void WriteLine(std::u16string_view text) override {
+        if (++count_ == failAt_) throw IoFailure(u"E/A-Fehler 28");
+        lines.emplace_back(text);
+        if (onLine) onLine(text);
+    }
+
+    std::vector<std::u16string> lines;
+    std::function<void(std::u16string_view)> onLine;
+
+private:
+    std::size_t failAt_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace velkaro::test
