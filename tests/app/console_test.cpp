@@ -11,23 +11,15 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
+#include "tests/support/failure_matchers.h"
 #include "tests/support/temp_dir.h"
 
 namespace velkaro {
 namespace {
-
-std::u16string FailureOf(int fd) {
-    FdConsole console(fd);
-    try {
-        console.WriteLine(u"x");
-    } catch (const IoFailure& f) {
-        return f.message();
-    }
-    return u"<no failure>";
-}
 
 TEST(FdConsole, FilesGetWindows1252AndCrLf) {
     test::TempDir dir;
@@ -89,32 +81,42 @@ TEST(LaidOutLine, LineEndsAndControlsByKind) {
 }
 
 TEST(FdConsole, RefusedWritesCarryTheErrorText) {
-    const int full = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    EXPECT_EQ(FailureOf(full), u"E/A-Fehler 28");
-    ::close(full);
-
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ::close(fds[0]);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(FailureOf(fds[1]), u"E/A-Fehler 32");
+    // Each case opens a descriptor to write to (and owns it: -1 after closing).
+    const struct {
+        const char* what;
+        std::function<int()> open;
+        bool openAtStart;
+        std::u16string message;
+    } cases[] = {
+        {"a full device", [] { return ::open("/dev/full", O_WRONLY); }, true, u"E/A-Fehler 28"},
+        {"a pipe without reader",
+         [] {
+             int fds[2];
+             if (pipe(fds) != 0) return -1;
+             ::close(fds[0]);
+             return fds[1];
+         },
+         true, u"E/A-Fehler 32"},
+        {"a closed descriptor",
+         [] {
+             const int fd = ::dup(1);
+             ::close(fd);
+             return fd;
+         },
+         true, u"E/A-Fehler 105"},
+        {"a descriptor open for reading", [] { return ::open("/dev/null", O_RDONLY); }, true, u"E/A-Fehler 105"},
+        // Standard output closed at start and held by /dev/null since.
+        {"closed at start", [] { return ::open("/dev/null", O_WRONLY); }, false, u"E/A-Fehler 105"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = c.open();
+        FdConsole console(fd, nullptr, c.openAtStart);
+        EXPECT_THAT([&] { console.WriteLine(u"x"); }, test::ThrowsText<IoFailure>(c.message));
+        if (fd >= 0) ::close(fd);
+    }
     std::signal(SIGPIPE, previous);
-    ::close(fds[1]);
-
-    const int closed = ::dup(1);
-    ::close(closed);
-    EXPECT_EQ(FailureOf(closed), u"E/A-Fehler 105");
-
-    const int readOnly = ::open("/dev/null", O_RDONLY);
-    EXPECT_EQ(FailureOf(readOnly), u"E/A-Fehler 105");
-    ::close(readOnly);
-
-    // A standard output closed at start and held by /dev/null since.
-    const int null = ::open("/dev/null", O_WRONLY);
-    FdConsole closedAtStart(null, nullptr, false);
-    EXPECT_THROW(closedAtStart.WriteLine(u"x"), IoFailure);
-    ::close(null);
 }
 
 // What a terminal in the given locale receives for one line.

@@ -6,13 +6,12 @@
 #include "app/ini_reader.h"
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
+#include "tests/support/failure_matchers.h"
 #include "tests/support/temp_dir.h"
 
 namespace velkaro {
 namespace {
 
-using ::testing::Property;
-using ::testing::Throws;
 
 struct IniCase {
     const char* name;
@@ -130,7 +129,7 @@ TEST(ReadSettings, CommitAndCharsetTakeTheirNamesInAnyCaseAndRefuseTheRest) {
             EXPECT_EQ(s.commit, c.commit);
             EXPECT_EQ(s.charset, c.charset);
         } else {
-            EXPECT_THAT([&] { ReadSettings(ini, nullptr); }, Throws<Failure>(Property(&Failure::message, c.failure)));
+            EXPECT_THAT([&] { ReadSettings(ini, nullptr); }, test::ThrowsText(c.failure));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "database/database_error.h"
 #include "database/named_markers.h"
 #include "importfile/codepage.h"
+#include "tests/support/failure_matchers.h"
 
 namespace velkaro {
 namespace {
@@ -32,12 +33,8 @@ TEST(BuildDpb, ItemsInOrderWithLengthBytes) {
               std::string("\x01\x1C\x06SYSDBA\x1D\x02pw\x30\x09ISO8859_1"));
     EXPECT_EQ(BuildDpb(u"SYSDBA", u"", u"ISO8859_1").substr(9, 2), std::string("\x1D\x00", 2));
     EXPECT_NO_THROW(BuildDpb(u"SYSDBA", std::u16string(255, u'p'), u"ISO8859_1"));
-    try {
-        BuildDpb(u"SYSDBA", std::u16string(256, u'p'), u"ISO8859_1");
-        FAIL() << "no failure";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), u"Invalid DPB: Contents over 255 characters");
-    }
+    EXPECT_THAT([] { BuildDpb(u"SYSDBA", std::u16string(256, u'p'), u"ISO8859_1"); },
+                test::ThrowsText<DatabaseError>(u"Invalid DPB: Contents over 255 characters"));
 }
 
 TEST(RewriteNamedMarkers, PositionalMarkersAndNamesInOrder) {

@@ -10,6 +10,7 @@
 #include "database/database_error.h"
 #include "database/import_pass.h"
 #include "tests/database/session_fixture.h"
+#include "tests/support/failure_matchers.h"
 
 namespace velkaro {
 namespace {
@@ -90,21 +91,13 @@ TEST(DatabaseSession, PrepareFailsForAProcedureTheDatabaseLacks) {
     SqlStatement statement;
     session.Bind(statement);
     statement.SetSql(u"EXECUTE PROCEDURE NO_SUCH_PROC(:A)");
-    try {
-        statement.Prepare();
-        FAIL() << "prepared";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message().rfind(u"ISC ERROR CODE:", 0), 0u);
-        EXPECT_NE(e.message().find(u"NO_SUCH_PROC"), std::u16string::npos) << EncodeUtf8(e.message());
-    }
+    EXPECT_THAT([&] { statement.Prepare(); },
+                test::ThrowsText<DatabaseError>(::testing::Truly([](const std::u16string& m) {
+                    return m.rfind(u"ISC ERROR CODE:", 0) == 0 && m.find(u"NO_SUCH_PROC") != std::u16string::npos;
+                })));
     EXPECT_FALSE(statement.IsPrepared());
     statement.SetSql(u"");
-    try {
-        statement.Prepare();
-        FAIL() << "prepared an empty text";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), u"Blank SQL statement not allowed");
-    }
+    EXPECT_THAT([&] { statement.Prepare(); }, test::ThrowsText<DatabaseError>(u"Blank SQL statement not allowed"));
 }
 
 TEST(DatabaseSession, EachExecutionIsCommittedAtOnce) {
@@ -162,13 +155,9 @@ TEST(DatabaseSession, ExceptionOfAProcedureIsItsMessageAlone) {
     session.Bind(statement);
     statement.SetSql(kInsertCustomer);
     statement.Param(0).SetInteger(42);
-    try {
-        statement.Execute();
-        FAIL() << "executed";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), u"Kunde 42 abgelehnt");
-        EXPECT_EQ(e.sqlCode(), -836);
-    }
+    EXPECT_THAT([&] { statement.Execute(); },
+                ::testing::Throws<DatabaseError>(::testing::AllOf(::testing::Property(&Failure::message, u"Kunde 42 abgelehnt"),
+                                                                  ::testing::Property(&DatabaseError::sqlCode, -836))));
     // Parameters keep their values and the transaction goes on.
     EXPECT_EQ(statement.Param(0).AsInteger(), 42);
     statement.Param(0).SetInteger(43);
@@ -184,17 +173,12 @@ TEST(DatabaseSession, ConstraintViolationKeepsTheFullLayout) {
     statement.SetSql(kVehicleCallSql);
     statement.Param(0).SetInteger(999);
     statement.Param(1).SetInteger(5);
-    try {
-        statement.Execute();
-        FAIL() << "executed";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(EncodeUtf8(e.message()),
-                  "ISC ERROR CODE:335544466\r\n\r\nISC ERROR MESSAGE:\r\n"
-                  "violation of FOREIGN KEY constraint \"FK_FZG_KUNDEN\" on table \"FZG\"\r\n"
-                  "Foreign key reference target does not exist\r\n"
-                  "Problematic key value is (\"KDID\" = 999)\r\n"
-                  "At procedure 'INSERT_FZG' line: 25, col: 3\r\n\r\n");
-    }
+    EXPECT_THAT([&] { statement.Execute(); },
+                test::ThrowsText<DatabaseError>(u"ISC ERROR CODE:335544466\r\n\r\nISC ERROR MESSAGE:\r\n"
+                                                u"violation of FOREIGN KEY constraint \"FK_FZG_KUNDEN\" on table \"FZG\"\r\n"
+                                                u"Foreign key reference target does not exist\r\n"
+                                                u"Problematic key value is (\"KDID\" = 999)\r\n"
+                                                u"At procedure 'INSERT_FZG' line: 25, col: 3\r\n\r\n"));
 }
 
 TEST(DatabaseSession, ParamByNameAfterTheTextChanged) {

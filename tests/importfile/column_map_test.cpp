@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "importfile/failure.h"
+#include "tests/support/failure_matchers.h"
 
 namespace velkaro {
 namespace {
@@ -75,12 +76,8 @@ TEST(CheckColumnMap, FailsWithTheFileMessageWhenAnyFieldIsMissing) {
     EXPECT_NO_THROW(CheckColumnMap(InOrder()));
     for (const std::u16string& header : {std::u16string(), std::u16string(u"   "),
                                         std::u16string(kInternalHeader).substr(0, 100)}) {
-        try {
-            CheckColumnMap(BuildColumnMap(header, HeaderVocabulary::Internal));
-            ADD_FAILURE() << "no failure";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.message(), u"Fehler in der Importdatei!");
-        }
+        EXPECT_THAT([&] { CheckColumnMap(BuildColumnMap(header, HeaderVocabulary::Internal)); },
+                    test::ThrowsText(u"Fehler in der Importdatei!"));
     }
 }
 

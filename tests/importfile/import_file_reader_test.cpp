@@ -8,6 +8,7 @@
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/failure_matchers.h"
 
 namespace velkaro {
 namespace {
@@ -78,12 +79,7 @@ TEST(ImportFileReader, OpenFailuresCarryTheProgramsTexts) {
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
         ImportFileReader reader;
-        try {
-            reader.Open(DecodeUtf8(path).value());
-            ADD_FAILURE() << "opened";
-        } catch (const IoFailure& f) {
-            EXPECT_EQ(f.message(), message);
-        }
+        EXPECT_THAT([&] { reader.Open(DecodeUtf8(path).value()); }, test::ThrowsText<IoFailure>(message));
     }
 }
 
@@ -91,12 +87,7 @@ TEST(ImportFileReader, ReadingAFolderFailsWithTheErrorNumber) {
     test::TempDir dir;
     ImportFileReader reader;
     reader.Open(DecodeUtf8(dir.path()).value());
-    try {
-        reader.ReadLine();
-        FAIL() << "read a folder";
-    } catch (const IoFailure& f) {
-        EXPECT_EQ(f.message(), u"E/A-Fehler 21");
-    }
+    EXPECT_THAT([&] { reader.ReadLine(); }, test::ThrowsText<IoFailure>(u"E/A-Fehler 21"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
+#include "tests/support/failure_matchers.h"
 
 namespace velkaro {
 namespace {
@@ -62,12 +63,7 @@ TEST(ParseIntegerText, AcceptsExactlyTheIntegerSyntax) {
 }
 
 TEST(ParseIntegerText, FailureQuotesTheText) {
-    try {
-        ParseIntegerText(u"12a");
-        FAIL() << "no failure";
-    } catch (const ConversionFailure& f) {
-        EXPECT_EQ(f.message(), u"'12a' ist kein gültiger Integerwert");
-    }
+    EXPECT_THAT([] { ParseIntegerText(u"12a"); }, test::ThrowsText<ConversionFailure>(u"'12a' ist kein gültiger Integerwert"));
 }
 
 TEST(ParseCustomerNumber, NeverFails) {
@@ -110,14 +106,13 @@ TEST(DigitsToInteger, KeepsOnlyTheDigits) {
 }
 
 TEST(DigitsToInteger, OverflowFailsQuotingTheKeptDigits) {
-    for (const std::u16string_view text : {u"12.345.678.901 km", u"2147483648"}) {
-        try {
-            DigitsToInteger(text);
-            ADD_FAILURE() << "no failure for " << EncodeUtf8(text);
-        } catch (const ConversionFailure& f) {
-            const std::u16string digits = text[0] == u'1' ? u"12345678901" : u"2147483648";
-            EXPECT_EQ(f.message(), u"'" + digits + u"' ist kein gültiger Integerwert");
-        }
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"12.345.678.901 km", u"'12345678901' ist kein gültiger Integerwert"},
+        {u"2147483648", u"'2147483648' ist kein gültiger Integerwert"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(EncodeUtf8(text));
+        EXPECT_THAT([&] { DigitsToInteger(text); }, test::ThrowsText<ConversionFailure>(std::u16string(message)));
     }
 }
 

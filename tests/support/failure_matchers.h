@@ -1,0 +1,23 @@
+// Matchers for callables that must throw one of the program's failures with
+// exactly the text it prints: EXPECT_THAT([&] { ... }, ThrowsText<IoFailure>(u"...")).
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "importfile/failure.h"
+
+namespace velkaro::test {
+
+template <typename F = Failure, typename TextMatcher>
+auto ThrowsText(TextMatcher text) {
+    return ::testing::Throws<F>(::testing::Property(&Failure::message, text));
+}
+
+template <typename F = Failure>
+auto ThrowsText(const char16_t* text) {
+    return ThrowsText<F>(std::u16string(text));
+}
+
+}  // namespace velkaro::test
