@@ -89,7 +89,7 @@ int Run(const RunEnvironment& env) {
         RunDatabasePhase(connection, transaction, customerStatement, vehicleStatement, pass);
         return 0;
     } catch (const Failure& failure) {
-        console.WriteLine(failure.message());
+        console.WriteLine(failure.Message());
     } catch (const std::exception& failure) {
         // Anything else the library raises (memory, for one) ends the run the same way.
         console.WriteLine(DecodeUtf8OrWindows1252(failure.what()));

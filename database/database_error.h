@@ -18,7 +18,7 @@ class DatabaseError : public Failure {
 public:
     explicit DatabaseError(std::u16string_view message, std::int32_t sqlCode = 0, bool databaseWide = false)
         : Failure(message), sqlCode_(sqlCode), databaseWide_(databaseWide) {}
-    std::int32_t sqlCode() const noexcept { return sqlCode_; }
+    std::int32_t SqlCode() const noexcept { return sqlCode_; }
     // A failure of the database as a whole (see IsDatabaseWideError).
     bool PoisonsSession() const noexcept override { return databaseWide_; }
 

@@ -90,7 +90,7 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
     } catch (const Failure& failure) {
         if (failure.PoisonsSession()) throw;  // no record error: every later call would fail too
         ++counters_.errors;
-        Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.message()}));
+        Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.Message()}));
     }
 }
 
@@ -103,7 +103,7 @@ void ImportPass::CallVehicle(const CallParameters& p) {
     } catch (const Failure& failure) {
         if (failure.PoisonsSession()) throw;
         ++counters_.errors;
-        Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.message()}));
+        Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.Message()}));
     }
 }
 

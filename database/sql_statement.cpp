@@ -34,7 +34,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) { return AsciiUpper(
 void Sqlda::Resize(short count) {
     const auto bytes = sizeof(XSQLDA) + static_cast<std::size_t>(count > 0 ? count - 1 : 0) * sizeof(XSQLVAR);
     storage_ = std::make_unique<std::max_align_t[]>((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
-    XSQLDA* da = get();
+    XSQLDA* da = Get();
     da->version = SQLDA_VERSION1;
     da->sqln = count;
     da->sqld = 0;
@@ -68,7 +68,7 @@ void SqlStatement::Prepare() {
     output_.Resize(1);
     isc_tr_handle tr = transaction_->RawHandle();
     client.dsql_prepare(status, &tr, &handle_, 0, bytes.c_str(), connection_->Dialect(),
-                        output_.get());
+                        output_.Get());
     CheckStatus(client, status);
     DescribeOutputs();
     DescribeInputs(positional.names);
@@ -81,13 +81,13 @@ void SqlStatement::DescribeOutputs() {
     ISC_STATUS_ARRAY status{};
     if (output_.Count() > output_.Capacity()) {
         output_.Resize(output_.Count());
-        client.dsql_describe(status, &handle_, connection_->Dialect(), output_.get());
+        client.dsql_describe(status, &handle_, connection_->Dialect(), output_.Get());
         CheckStatus(client, status);
     }
     // The program never reads the output row, but the client needs room for it.
     outputBuffers_.clear();
     for (short i = 0; i < output_.Count(); ++i) {
-        XSQLVAR& var = output_.get()->sqlvar[i];
+        XSQLVAR& var = output_.Get()->sqlvar[i];
         const std::size_t size = static_cast<std::size_t>(var.sqllen) + sizeof(short);
         auto& buffer = outputBuffers_.emplace_back(std::make_unique<char[]>(alignof(std::max_align_t) + size));
         var.sqlind = reinterpret_cast<short*>(buffer.get());
@@ -99,18 +99,18 @@ void SqlStatement::DescribeInputs(const std::vector<std::u16string>& names) {
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
     input_.Resize(static_cast<short>(std::max<std::size_t>(names.size(), 1)));
-    client.dsql_describe_bind(status, &handle_, connection_->Dialect(), input_.get());
+    client.dsql_describe_bind(status, &handle_, connection_->Dialect(), input_.Get());
     CheckStatus(client, status);
     if (input_.Count() > input_.Capacity()) {
         input_.Resize(input_.Count());
-        client.dsql_describe_bind(status, &handle_, connection_->Dialect(), input_.get());
+        client.dsql_describe_bind(status, &handle_, connection_->Dialect(), input_.Get());
         CheckStatus(client, status);
     }
     params_.clear();
     params_.reserve(static_cast<std::size_t>(input_.Count()));
     for (short i = 0; i < input_.Count(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        params_.emplace_back(input_.get()->sqlvar[i], index < names.size() ? names[index] : std::u16string());
+        params_.emplace_back(input_.Get()->sqlvar[i], index < names.size() ? names[index] : std::u16string());
     }
 }
 
@@ -129,10 +129,10 @@ void SqlStatement::Execute() {
     transaction_->EnsureStarted();
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
-    XSQLDA* in = params_.empty() ? nullptr : input_.get();
+    XSQLDA* in = params_.empty() ? nullptr : input_.Get();
     isc_tr_handle tr = transaction_->RawHandle();
     if (statementType_ == isc_info_sql_stmt_exec_procedure || statementType_ == isc_info_sql_stmt_insert) {
-        XSQLDA* out = output_.Count() > 0 ? output_.get() : nullptr;
+        XSQLDA* out = output_.Count() > 0 ? output_.Get() : nullptr;
         client.dsql_execute2(status, &tr, &handle_, connection_->Dialect(), in, out);
     } else {
         client.dsql_execute(status, &tr, &handle_, connection_->Dialect(), in);

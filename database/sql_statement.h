@@ -23,9 +23,9 @@ class DatabaseTransaction;
 class Sqlda {
 public:
     void Resize(short count);
-    XSQLDA* get() { return reinterpret_cast<XSQLDA*>(storage_.get()); }
-    short Capacity() { return storage_ ? get()->sqln : 0; }
-    short Count() { return storage_ ? get()->sqld : 0; }
+    XSQLDA* Get() { return reinterpret_cast<XSQLDA*>(storage_.get()); }
+    short Capacity() { return storage_ ? Get()->sqln : 0; }
+    short Count() { return storage_ ? Get()->sqld : 0; }
 
 private:
     std::unique_ptr<std::max_align_t[]> storage_;

@@ -10,7 +10,7 @@ namespace velkaro {
 class Failure : public std::exception {
 public:
     explicit Failure(std::u16string_view message);
-    const std::u16string& message() const noexcept { return message_; }
+    const std::u16string& Message() const noexcept { return message_; }
     // The message as UTF-8, for reports that leave the console rules (stderr).
     const char* what() const noexcept override { return utf8_.c_str(); }
     // True when no later step of the session can succeed after this failure:

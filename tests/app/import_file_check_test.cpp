@@ -20,7 +20,7 @@ std::u16string FailureOf(const std::string& path) {
         CheckImportFileExists(DecodeUtf8(path).value());
         (void)TakeFileDate(DecodeUtf8(path).value());
     } catch (const Failure& f) {
-        return f.message();
+        return f.Message();
     }
     return u"";
 }
@@ -33,7 +33,7 @@ TEST(ImportFileCheck, OnlyAnExistingNonFolderCounts) {
     EXPECT_EQ(FailureOf(file), u"");
     EXPECT_EQ(FailureOf(dir.File("link")), u"");
     EXPECT_EQ(FailureOf(dir.File("dangling")), u"Datei nicht gefunden");
-    EXPECT_EQ(FailureOf(dir.path()), u"Datei nicht gefunden");
+    EXPECT_EQ(FailureOf(dir.Path()), u"Datei nicht gefunden");
     EXPECT_EQ(FailureOf(dir.File("missing")), u"Datei nicht gefunden");
     EXPECT_EQ(FailureOf(""), u"Datei nicht gefunden");
 }

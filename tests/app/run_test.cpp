@@ -48,7 +48,7 @@ TEST(InProcessRun, AFailureLineThatIsRefusedLeavesAsTheConsolesFailure) {
         SCOPED_TRACE(refused);
         test::RecordingConsole console(refused);
         EXPECT_THAT([&] { velkaro::Run(EnvironmentFor(dir, console, arguments)); },
-                    Throws<IoFailure>(Property(&Failure::message, u"E/A-Fehler 28")));
+                    Throws<IoFailure>(Property(&Failure::Message, u"E/A-Fehler 28")));
         EXPECT_EQ(console.lines.size(), refused - 1);
     }
 }

@@ -59,7 +59,7 @@ TEST(IniReader, ReadsTheFileAgainForEveryValueAndNeverFails) {
     EXPECT_EQ(ini.ReadString(u"I", u"K", u""), u"1");
     dir.Write("velkaro.ini", "[I]\nK=2\n");
     EXPECT_EQ(ini.ReadString(u"I", u"K", u""), u"2");
-    EXPECT_EQ(IniReader(dir.path()).ReadString(u"I", u"K", u""), u"");
+    EXPECT_EQ(IniReader(dir.Path()).ReadString(u"I", u"K", u""), u"");
 }
 
 TEST(DecodeSettingsText, Utf8WhenMarkedOrValidElseWindows1252) {

@@ -30,7 +30,7 @@ protected:
         try {
             set();
         } catch (const ConversionFailure& f) {
-            return f.message();
+            return f.Message();
         }
         return u"<accepted>";
     }

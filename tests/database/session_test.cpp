@@ -27,7 +27,7 @@ std::u16string OpenFailure(DatabaseConnection& connection) {
         connection.Open();
     } catch (const DatabaseError& e) {
         EXPECT_FALSE(connection.IsOpen());
-        return e.message();
+        return e.Message();
     }
     return u"<opened>";
 }
@@ -156,8 +156,8 @@ TEST(DatabaseSession, ExceptionOfAProcedureIsItsMessageAlone) {
     statement.SetSql(kInsertCustomer);
     statement.Param(0).SetInteger(42);
     EXPECT_THAT([&] { statement.Execute(); },
-                ::testing::Throws<DatabaseError>(::testing::AllOf(::testing::Property(&Failure::message, u"Kunde 42 abgelehnt"),
-                                                                  ::testing::Property(&DatabaseError::sqlCode, -836))));
+                ::testing::Throws<DatabaseError>(::testing::AllOf(::testing::Property(&Failure::Message, u"Kunde 42 abgelehnt"),
+                                                                  ::testing::Property(&DatabaseError::SqlCode, -836))));
     // Parameters keep their values and the transaction goes on.
     EXPECT_EQ(statement.Param(0).AsInteger(), 42);
     statement.Param(0).SetInteger(43);

@@ -146,7 +146,7 @@ TEST(UnattendedRun, AClosedStandardOutputNeverReachesTheDatabaseConnection) {
 
 TEST(UnattendedRun, ProcessIsNotDumpable) {
     WaitingImport run(kHeader);
-    for (const auto& dir : {run.program.Root().path(), run.program.BinDir(), run.program.WorkDir()}) {
+    for (const auto& dir : {run.program.Root().Path(), run.program.BinDir(), run.program.WorkDir()}) {
         std::filesystem::permissions(dir, std::filesystem::perms(0755));
     }
     const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckColumnMap(map);
             FUZZ_CHECK(complete);
         } catch (const Failure& f) {
-            FUZZ_CHECK(!complete && f.message() == u"Fehler in der Importdatei!");
+            FUZZ_CHECK(!complete && f.Message() == u"Fehler in der Importdatei!");
         }
     }
     return 0;

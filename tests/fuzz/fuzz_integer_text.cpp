@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int32_t km = DigitsToInteger(text);
         FUZZ_CHECK(km >= 0);
     } catch (const ConversionFailure& f) {
-        FUZZ_CHECK(f.message().find(u"ist kein gültiger Integerwert") != std::u16string::npos);
+        FUZZ_CHECK(f.Message().find(u"ist kein gültiger Integerwert") != std::u16string::npos);
     }
     return 0;
 }

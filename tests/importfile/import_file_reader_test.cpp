@@ -86,7 +86,7 @@ TEST(ImportFileReader, OpenFailuresCarryTheProgramsTexts) {
 TEST(ImportFileReader, ReadingAFolderFailsWithTheErrorNumber) {
     test::TempDir dir;
     ImportFileReader reader;
-    reader.Open(DecodeUtf8(dir.path()).value());
+    reader.Open(DecodeUtf8(dir.Path()).value());
     EXPECT_THAT([&] { reader.ReadLine(); }, test::ThrowsText<IoFailure>(u"E/A-Fehler 21"));
 }
 

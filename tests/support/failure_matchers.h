@@ -12,7 +12,7 @@ namespace velkaro::test {
 
 template <typename F = Failure, typename TextMatcher>
 auto ThrowsText(TextMatcher text) {
-    return ::testing::Throws<F>(::testing::Property(&Failure::message, text));
+    return ::testing::Throws<F>(::testing::Property(&Failure::Message, text));
 }
 
 template <typename F = Failure>

@@ -13,13 +13,13 @@ PrivateServer::PrivateServer(ServerKind kind) : kind_(kind) { Start(); }
 PrivateServer::~PrivateServer() {
     Stop();
     std::error_code ignored;
-    std::filesystem::remove_all(dir_.path(), ignored);
+    std::filesystem::remove_all(dir_.Path(), ignored);
 }
 
 void PrivateServer::Start() {
     ProcessOptions options;
     if (kind_ == ServerKind::Legacy) options.environment = {{"VELKARO_FB_LEGACY", "1"}};
-    const ProcessResult started = RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.path()}, options);
+    const ProcessResult started = RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.Path()}, options);
     if (started.exitCode != 0) throw std::runtime_error("firebird-server start failed: " + started.err);
     std::smatch m;
     if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_PORT='([0-9]+)'"))) throw std::runtime_error(started.out);
@@ -28,6 +28,6 @@ void PrivateServer::Start() {
     password_ = m[1];
 }
 
-void PrivateServer::Stop() { RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "stop", dir_.path()}); }
+void PrivateServer::Stop() { RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "stop", dir_.Path()}); }
 
 }  // namespace velkaro::test

@@ -23,8 +23,8 @@ public:
     void Start();
     void Stop();
     std::string Server() const { return "127.0.0.1/" + port_; }
-    const std::string& Folder() const { return dir_.path(); }
-    std::string Path(const std::string& name = "fault.fdb") const { return dir_.path() + "/data/" + name; }
+    const std::string& Folder() const { return dir_.Path(); }
+    std::string Path(const std::string& name = "fault.fdb") const { return dir_.Path() + "/data/" + name; }
     std::string Dsn(const std::string& name = "fault.fdb") const { return Server() + ":" + Path(name); }
     const std::string& Password() const { return password_; }
 

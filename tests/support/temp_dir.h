@@ -13,7 +13,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return path_; }
     std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
     // Writes bytes exactly as given; returns the file's path.
     std::string Write(std::string_view name, std::string_view bytes) const;
