@@ -27,58 +27,55 @@ void ReadAvailable(int fd, std::string& into, bool& open) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-        for (const auto& [name, value] : options.environment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
+namespace {
+
+// In the child, between fork and exec: working folder, environment and the
+// standard descriptors as asked. Never returns.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ProcessOptions& options, int out, int err) {
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : options.environment) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
         }
-        signal(SIGPIPE, SIG_DFL);
-        dup2(err[1], 2);
-        switch (options.stdoutMode) {
-            case StdoutMode::Pipe:
-                dup2(out[1], 1);
-                break;
-            case StdoutMode::DevFull: {
-                const int full = open("/dev/full", O_WRONLY);
-                dup2(full, 1);
-                close(full);
-                break;
-            }
-            case StdoutMode::Closed:
-                close(1);
-                break;
-            case StdoutMode::ClosedPipe: {
-                int p[2];
-                if (pipe(p) != 0) _exit(126);
-                close(p[0]);
-                dup2(p[1], 1);
-                close(p[1]);
-                break;
-            }
-        }
-        close(out[0]);
-        close(out[1]);
-        close(err[0]);
-        close(err[1]);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
     }
-    close(out[1]);
-    close(err[1]);
-    ProcessResult result;
+    signal(SIGPIPE, SIG_DFL);
+    dup2(err, 2);
+    switch (options.stdoutMode) {
+        case StdoutMode::Pipe:
+            dup2(out, 1);
+            break;
+        case StdoutMode::DevFull: {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+            close(full);
+            break;
+        }
+        case StdoutMode::Closed:
+            close(1);
+            break;
+        case StdoutMode::ClosedPipe: {
+            int p[2];
+            if (pipe(p) != 0) _exit(126);
+            close(p[0]);
+            dup2(p[1], 1);
+            close(p[1]);
+            break;
+        }
+    }
+    close(out);  // the program gets them as 1 and 2 only
+    close(err);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Reads both pipes until they close or the time is up, calling onOutput as
+// standard output grows. Closes what it read from.
+void Collect(pid_t pid, const ProcessOptions& options, int out, int err, ProcessResult& result) {
     bool outOpen = true;
     bool errOpen = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
@@ -89,25 +86,44 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
             result.timedOut = true;
             break;
         }
-        pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{outOpen ? out : -1, POLLIN, 0}, {errOpen ? err : -1, POLLIN, 0}};
         if (poll(fds, 2, static_cast<int>(left.count())) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (outOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const std::size_t before = result.out.size();
-            ReadAvailable(out[0], result.out, outOpen);
+            ReadAvailable(out, result.out, outOpen);
             if (options.onOutput && result.out.size() != before &&
                 options.onOutput(result.out, pid) == Watch::CloseStdout) {
-                close(out[0]);
-                out[0] = -1;
+                close(out);
+                out = -1;
                 outOpen = false;
             }
         }
-        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadAvailable(err[0], result.err, errOpen);
+        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadAvailable(err, result.err, errOpen);
     }
-    if (out[0] >= 0) close(out[0]);
-    close(err[0]);
+    if (out >= 0) close(out);
+    close(err);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        close(out[0]);
+        close(err[0]);
+        ExecChild(argv, options, out[1], err[1]);
+    }
+    close(out[1]);
+    close(err[1]);
+    ProcessResult result;
+    Collect(pid, options, out[0], err[0], result);
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
