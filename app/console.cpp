@@ -1,10 +1,10 @@
 #include "app/console.h"
 
+#include <langinfo.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <langinfo.h>
-#include <unistd.h>
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
@@ -15,7 +15,6 @@ namespace velkaro {
 namespace {
 
 constexpr int kNoStandardOutput = 105;
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -55,7 +54,8 @@ bool IsJournalStream(const char* journalStream, const struct stat& info) {
     unsigned long long inode = 0;
     char rest = 0;
     if (std::sscanf(journalStream, "%llu:%llu%c", &device, &inode, &rest) != 2) return false;
-    return device == static_cast<unsigned long long>(info.st_dev) && inode == static_cast<unsigned long long>(info.st_ino);
+    return device == static_cast<unsigned long long>(info.st_dev) &&
+           inode == static_cast<unsigned long long>(info.st_ino);
 }
 
 std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind) {
@@ -91,14 +91,18 @@ FdConsole::FdConsole(int fd, const char* journalStream, bool open) : fd_(fd), op
         kind_ = ConsoleKind::Terminal;
         const std::string codeset = nl_langinfo(CODESET);
         terminalUtf8_ = codeset == "UTF-8";
-        if (!terminalUtf8_) toTerminal_ = iconv_open(codeset.c_str(), "UTF-8");
+        if (!terminalUtf8_) {
+            iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+            // iconv_open's failure value is (iconv_t)-1.
+            if (cd != reinterpret_cast<iconv_t>(-1)) toTerminal_ = cd;  // NOLINT(performance-no-int-to-ptr)
+        }
     } else if (::fstat(fd, &info) == 0 && IsJournalStream(journalStream, info)) {
         kind_ = ConsoleKind::Journal;
     }
 }
 
 FdConsole::~FdConsole() {
-    if (toTerminal_ != kNoConversion) iconv_close(toTerminal_);
+    if (toTerminal_) iconv_close(*toTerminal_);
 }
 
 std::string FdConsole::Encode(std::u16string_view text) const {
@@ -109,8 +113,8 @@ std::string FdConsole::Encode(std::u16string_view text) const {
             return EncodeUtf8(text);
         case ConsoleKind::Terminal:
             if (terminalUtf8_) return EncodeUtf8(text);
-            if (toTerminal_ == kNoConversion) return EncodeWindows1252(text);
-            return ConvertForTerminal(toTerminal_, text);
+            if (!toTerminal_) return EncodeWindows1252(text);
+            return ConvertForTerminal(*toTerminal_, text);
     }
     return EncodeWindows1252(text);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,7 @@ private:
     bool open_;
     ConsoleKind kind_ = ConsoleKind::File;
     bool terminalUtf8_ = false;
-    iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);
+    std::optional<iconv_t> toTerminal_;  // opened once, for a terminal that is not UTF-8
     std::timed_mutex mutex_;
 };
 

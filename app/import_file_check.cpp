@@ -1,7 +1,7 @@
 #include "app/import_file_check.h"
 
-#include <ctime>
 #include <sys/stat.h>
+#include <ctime>
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"

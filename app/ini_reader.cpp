@@ -1,10 +1,10 @@
 #include "app/ini_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 #include "importfile/codepage.h"
 #include "importfile/file_descriptor.h"
@@ -33,8 +33,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string_view Unquote(std::u16string_view value) {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     return value;
@@ -65,7 +64,8 @@ std::optional<std::string> ReadSettingsBytes(const std::string& path) {
 std::u16string DecodeSettingsText(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return DecodeUtf8OrWindows1252(bytes.substr(3));
     // Pure ASCII reads the same either way.
-    const bool multibyte = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool multibyte =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return multibyte ? DecodeUtf8OrWindows1252(bytes) : DecodeWindows1252(bytes);
 }
 

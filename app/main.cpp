@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -5,11 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <fcntl.h>
-#include <langinfo.h>
 #include <string>
-#include <sys/prctl.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/console.h"

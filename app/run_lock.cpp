@@ -1,8 +1,8 @@
 #include "app/run_lock.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <cerrno>
 
 #include "importfile/failure.h"
 #include "importfile/messages.h"

@@ -16,7 +16,7 @@ struct Settings {
     std::u16string importFileName;
     HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
     std::u16string password;
-    CommitMode commit = CommitMode::Client;                  // COMMIT in [SERVERINFO]
+    CommitMode commit = CommitMode::Client;                    // COMMIT in [SERVERINFO]
     ConnectionCharset charset = ConnectionCharset::Iso8859_1;  // CHARSET in [SERVERINFO]
 };
 

@@ -1,10 +1,10 @@
 #include "app/stop_signals.h"
 
+#include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <thread>
-#include <unistd.h>
 
 #include "app/console.h"
 #include "importfile/failure.h"

@@ -13,8 +13,7 @@ constexpr std::int32_t kSqlCodeUserException = -836;
 
 std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode,
                                     const std::vector<std::u16string>& formatterTexts) {
-    std::vector<std::u16string> lines = {u"ISC ERROR CODE:" + DecimalText(errorCode), u"",
-                                         u"ISC ERROR MESSAGE:"};
+    std::vector<std::u16string> lines = {u"ISC ERROR CODE:" + DecimalText(errorCode), u"", u"ISC ERROR MESSAGE:"};
     std::u16string previous;
     for (const auto& text : formatterTexts) {
         if (text != previous) lines.push_back(text);

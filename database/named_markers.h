@@ -7,7 +7,7 @@
 namespace velkaro {
 
 struct PositionalSql {
-    std::u16string sql;               // every ":name" replaced by "?"
+    std::u16string sql;                 // every ":name" replaced by "?"
     std::vector<std::u16string> names;  // the names, in marker order
 };
 

@@ -8,14 +8,13 @@
 #include <limits>
 
 #include "importfile/codepage.h"
-#include "importfile/messages.h"
 #include "importfile/failure.h"
 #include "importfile/integer_text.h"
+#include "importfile/messages.h"
 #include "importfile/text.h"
 
 namespace velkaro {
 namespace {
-
 
 constexpr std::chrono::sys_days kFirebirdEpoch = std::chrono::year{1858} / 11 / 17;
 
@@ -72,7 +71,6 @@ void SqlParam::Reject(std::u16string_view value) const {
 }
 
 void SqlParam::Reject(std::int64_t value) const { Reject(DecimalText(value)); }
-
 
 void SqlParam::SetScaled(std::int64_t value) {
     const std::int64_t shown = value;
@@ -149,8 +147,8 @@ void SqlParam::SetText(std::u16string_view text) {
         *indicator_ = 0;
         return;
     }
-    if (type_ == SQL_SHORT || type_ == SQL_LONG || type_ == SQL_INT64 || type_ == SQL_FLOAT ||
-        type_ == SQL_DOUBLE || type_ == SQL_BOOLEAN) {
+    if (type_ == SQL_SHORT || type_ == SQL_LONG || type_ == SQL_INT64 || type_ == SQL_FLOAT || type_ == SQL_DOUBLE ||
+        type_ == SQL_BOOLEAN) {
         const auto value = TryParseIntegerText(Trim(text));
         if (!value) Reject(text);
         SetInteger(*value);
@@ -178,8 +176,8 @@ void SqlParam::SetDateTime(const LocalDateTime& value) {
         }
         case SQL_VARYING: {
             char text[32];
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", value.year, value.month,
-                          value.day, value.hour, value.minute, value.second, value.millisecond);
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", value.year, value.month, value.day,
+                          value.hour, value.minute, value.second, value.millisecond);
             SetText(AsciiToText(text));
             return;
         }
@@ -232,8 +230,8 @@ std::u16string SqlParam::AsText() const {
         case SQL_VARYING: {
             short size;
             std::memcpy(&size, data_, sizeof size);
-            return std::u16string(TrimRight(DecodeWindows1252(std::string_view(data_ + sizeof size,
-                                                                               static_cast<std::size_t>(size)))));
+            return std::u16string(
+                TrimRight(DecodeWindows1252(std::string_view(data_ + sizeof size, static_cast<std::size_t>(size)))));
         }
         case SQL_SHORT:
         case SQL_LONG:

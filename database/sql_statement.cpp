@@ -67,8 +67,7 @@ void SqlStatement::Prepare() {
     }
     output_.Resize(1);
     isc_tr_handle tr = transaction_->RawHandle();
-    client.dsql_prepare(status, &tr, &handle_, 0, bytes.c_str(), connection_->Dialect(),
-                        output_.Get());
+    client.dsql_prepare(status, &tr, &handle_, 0, bytes.c_str(), connection_->Dialect(), output_.Get());
     CheckStatus(client, status);
     DescribeOutputs();
     DescribeInputs(positional.names);
@@ -144,7 +143,8 @@ void SqlStatement::Execute() {
 SqlParam& SqlStatement::Param(std::size_t index) {
     Prepare();
     if (index >= params_.size()) {
-        throw DatabaseError(FormatText(messages::kParameterMissingFormat, {DecimalText(static_cast<long long>(index))}));
+        throw DatabaseError(
+            FormatText(messages::kParameterMissingFormat, {DecimalText(static_cast<long long>(index))}));
     }
     return params_[index];
 }

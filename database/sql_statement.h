@@ -24,8 +24,14 @@ class Sqlda {
 public:
     void Resize(short count);
     XSQLDA* Get() { return reinterpret_cast<XSQLDA*>(storage_.get()); }
-    short Capacity() { return storage_ ? Get()->sqln : 0; }
-    short Count() { return storage_ ? Get()->sqld : 0; }
+    short Capacity() {
+        if (!storage_) return 0;
+        return Get()->sqln;
+    }
+    short Count() {
+        if (!storage_) return 0;
+        return Get()->sqld;
+    }
 
 private:
     std::unique_ptr<std::max_align_t[]> storage_;

@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace velkaro {
 
 void DecodeWindows1252(const unsigned char* in, std::size_t n, char16_t* out) {
@@ -126,8 +125,7 @@ std::string EncodeUtf8(std::u16string_view text) {
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -152,9 +150,7 @@ std::string EncodeUtf8(std::u16string_view text) {
     return bytes;
 }
 
-std::u16string AsciiToText(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string AsciiToText(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::u16string DecodeUtf8OrWindows1252(std::string_view bytes) {
     if (auto text = DecodeUtf8(bytes)) return std::move(*text);

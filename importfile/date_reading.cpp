@@ -58,8 +58,7 @@ struct Number {
 
 class DateScanner {
 public:
-    explicit DateScanner(std::u16string_view text, char16_t separator)
-        : text_(text), separator_(separator) {}
+    explicit DateScanner(std::u16string_view text, char16_t separator) : text_(text), separator_(separator) {}
 
     void SkipBlanks() {
         while (pos_ < text_.size() && text_[pos_] == u' ') ++pos_;
@@ -140,16 +139,15 @@ std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, co
     scan.SkipBlanks();
     if (!scan.AtEnd()) return std::nullopt;
 
-    const DayMonth dm = third ? ThreeInOrder(settings.order, *first, *second, *third)
-                              : TwoInOrder(settings.order, *first, *second);
+    const DayMonth dm =
+        third ? ThreeInOrder(settings.order, *first, *second, *third) : TwoInOrder(settings.order, *first, *second);
     const int year = third ? WindowedYear(dm.year, currentYear) : currentYear;
     const int day = dm.day;
     const int month = dm.month;
     // Checked as plain numbers first: std::chrono::day and month keep only
     // eight bits, so 257 would become 1 and slip through ok().
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{year},
-                                           std::chrono::month{static_cast<unsigned>(month)},
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                                            std::chrono::day{static_cast<unsigned>(day)}};
     if (!date.ok()) return std::nullopt;
     return date;

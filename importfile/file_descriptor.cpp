@@ -1,8 +1,8 @@
 #include "importfile/file_descriptor.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace velkaro {
 

@@ -2,8 +2,8 @@
 // and its last-write time. Two stamps that differ mean the file changed.
 #pragma once
 
-#include <cstdint>
 #include <sys/stat.h>
+#include <cstdint>
 
 namespace velkaro {
 
@@ -20,8 +20,8 @@ struct FileStamp {
 };
 
 inline FileStamp StampOf(const struct stat& info) {
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size),  static_cast<std::int64_t>(info.st_mtim.tv_sec),
+    return {static_cast<std::uint64_t>(info.st_dev),         static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),         static_cast<std::int64_t>(info.st_mtim.tv_sec),
             static_cast<std::int64_t>(info.st_mtim.tv_nsec), S_ISREG(info.st_mode)};
 }
 

@@ -5,10 +5,9 @@ namespace {
 
 using Names = std::array<std::u16string_view, kImportFieldCount>;
 
-constexpr Names kInternal = {u"KDNR",    u"NAME",      u"ZUSATZNAME", u"STRASSE", u"PLZ",
-                             u"ORT",     u"LAND",      u"TELFA",      u"TELPRIV", u"MOBILFA",
-                             u"MOBILPRIV", u"EMAILFA", u"FGSTNR",     u"MODELLBEZ", u"KMSTAND",
-                             u"AMTLKENNZ", u"EZULDAT"};
+constexpr Names kInternal = {u"KDNR",   u"NAME",      u"ZUSATZNAME", u"STRASSE",   u"PLZ",       u"ORT",
+                             u"LAND",   u"TELFA",     u"TELPRIV",    u"MOBILFA",   u"MOBILPRIV", u"EMAILFA",
+                             u"FGSTNR", u"MODELLBEZ", u"KMSTAND",    u"AMTLKENNZ", u"EZULDAT"};
 
 constexpr Names kGerman = {u"KUNDENNR.",
                            u"NAME",

@@ -1,10 +1,10 @@
 #include "importfile/import_file_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"

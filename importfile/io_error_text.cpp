@@ -27,8 +27,6 @@ std::u16string FileErrorText(int error) {
     }
 }
 
-std::u16string IoErrorNumberText(int number) {
-    return FormatText(messages::kIoErrorFormat, {DecimalText(number)});
-}
+std::u16string IoErrorNumberText(int number) { return FormatText(messages::kIoErrorFormat, {DecimalText(number)}); }
 
 }  // namespace velkaro

@@ -58,9 +58,7 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
 
 }  // namespace
 
-void SplitDataLine(std::u16string_view line, std::vector<ImportToken>& tokens) {
-    Split<true>(line, tokens);
-}
+void SplitDataLine(std::u16string_view line, std::vector<ImportToken>& tokens) { Split<true>(line, tokens); }
 
 std::vector<ImportToken> SplitDataLine(std::u16string_view line) {
     std::vector<ImportToken> tokens;

@@ -1,8 +1,8 @@
 #include "importfile/text.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 #include <string>
 
 namespace velkaro {
@@ -12,7 +12,7 @@ bool IsTrimmed(char16_t c) { return c <= 0x20; }
 
 // C.UTF-8 is built into glibc, so this works under any process locale.
 locale_t UnicodeLocale() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     return locale;
 }
 
@@ -42,18 +42,17 @@ char16_t UnicodeUpper(char16_t c) {
     if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
     const locale_t locale = UnicodeLocale();
-    if (locale == static_cast<locale_t>(0)) return c;
+    if (locale == nullptr) return c;
     const auto upper = towupper_l(static_cast<wint_t>(c), locale);
     return upper > 0xFFFF ? c : static_cast<char16_t>(upper);
 }
 
-std::u16string FormatText(std::u16string_view format,
-                          std::initializer_list<std::u16string_view> args) {
+std::u16string FormatText(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
     std::u16string out;
     auto next = args.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() &&
-            (format[i + 1] == u's' || format[i + 1] == u'd') && next != args.end()) {
+        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd') &&
+            next != args.end()) {
             out += *next++;
             ++i;
         } else {

@@ -85,9 +85,18 @@ int main(int argc, char** argv) {
     char dpb[300];
     int n = 0;
     dpb[n++] = isc_dpb_version1;
-    dpb[n++] = isc_dpb_user_name; dpb[n++] = 6; memcpy(dpb + n, "SYSDBA", 6); n += 6;
-    dpb[n++] = isc_dpb_password; dpb[n++] = (char)strlen(password); memcpy(dpb + n, password, strlen(password)); n += (int)strlen(password);
-    dpb[n++] = isc_dpb_lc_ctype; dpb[n++] = 9; memcpy(dpb + n, "ISO8859_1", 9); n += 9;
+    dpb[n++] = isc_dpb_user_name;
+    dpb[n++] = 6;
+    memcpy(dpb + n, "SYSDBA", 6);
+    n += 6;
+    dpb[n++] = isc_dpb_password;
+    dpb[n++] = (char)strlen(password);
+    memcpy(dpb + n, password, strlen(password));
+    n += (int)strlen(password);
+    dpb[n++] = isc_dpb_lc_ctype;
+    dpb[n++] = 9;
+    memcpy(dpb + n, "ISO8859_1", 9);
+    n += 9;
     isc_db_handle db = 0;
     isc_attach_database(status, 0, argv[1], &db, (short)n, dpb);
     check("attach");
@@ -147,12 +156,19 @@ int main(int argc, char** argv) {
         if (id != last) {
             char such[11];
             snprintf(such, sizeof such, "%s", f[1]);
-            for (char* p = such; *p; ++p) if (*p >= 'a' && *p <= 'z') *p -= 32;
+            for (char* p = such; *p; ++p)
+                if (*p >= 'a' && *p <= 'z') *p -= 32;
             set_int(&kdCall, 0, (ISC_LONG)id);
-            set_text(&kdCall, 1, f[1]); set_text(&kdCall, 2, f[2]); set_text(&kdCall, 3, f[3]);
-            set_text(&kdCall, 4, f[6]); set_text(&kdCall, 5, f[4]); set_text(&kdCall, 6, f[5]);
-            set_text(&kdCall, 7, *f[8] ? f[8] : f[7]); set_text(&kdCall, 8, *f[10] ? f[10] : f[9]);
-            set_text(&kdCall, 9, f[11]); set_text(&kdCall, 10, such);
+            set_text(&kdCall, 1, f[1]);
+            set_text(&kdCall, 2, f[2]);
+            set_text(&kdCall, 3, f[3]);
+            set_text(&kdCall, 4, f[6]);
+            set_text(&kdCall, 5, f[4]);
+            set_text(&kdCall, 6, f[5]);
+            set_text(&kdCall, 7, *f[8] ? f[8] : f[7]);
+            set_text(&kdCall, 8, *f[10] ? f[10] : f[9]);
+            set_text(&kdCall, 9, f[11]);
+            set_text(&kdCall, 10, such);
             exec_commit(&tr, &kd, &kdCall);
             last = id;
             ++customers;
@@ -162,10 +178,12 @@ int main(int argc, char** argv) {
         snprintf(part1, sizeof part1, "%s", f[12]);
         snprintf(part2, sizeof part2, "%s", strlen(f[12]) > 10 ? f[12] + 10 : "");
         int k = 0;
-        for (char* p = f[14]; *p && k < 15; ++p) if (*p >= '0' && *p <= '9') km[k++] = *p;
+        for (char* p = f[14]; *p && k < 15; ++p)
+            if (*p >= '0' && *p <= '9') km[k++] = *p;
         km[k] = 0;
         k = 0;
-        for (char* p = f[15]; *p && k < 63; ++p) if (*p != ' ' && *p != '-') plate[k++] = *p;
+        for (char* p = f[15]; *p && k < 63; ++p)
+            if (*p != ' ' && *p != '-') plate[k++] = *p;
         plate[k] = 0;
         struct tm t = {0};
         sscanf(f[16], "%d.%d.%d", &t.tm_mday, &t.tm_mon, &t.tm_year);
@@ -175,7 +193,9 @@ int main(int argc, char** argv) {
         isc_encode_sql_date(&t, &date);
         set_int(&fzgCall, 0, (ISC_LONG)id);
         set_int(&fzgCall, 1, (ISC_LONG)crc16(f[12]));
-        set_text(&fzgCall, 2, part1); set_text(&fzgCall, 3, part2); set_text(&fzgCall, 4, f[13]);
+        set_text(&fzgCall, 2, part1);
+        set_text(&fzgCall, 3, part2);
+        set_text(&fzgCall, 4, f[13]);
         memcpy(fzgCall.da->sqlvar[5].sqldata, &date, sizeof date);
         set_int(&fzgCall, 6, (ISC_LONG)atol(km));
         set_text(&fzgCall, 7, plate);

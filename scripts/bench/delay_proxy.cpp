@@ -38,7 +38,8 @@ public:
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(from_, buffer, sizeof buffer);
-            Push(Chunk{Clock::now() + delay_, n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string()});
+            Push(
+                Chunk{Clock::now() + delay_, n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string()});
             if (n <= 0) break;
         }
         writer.join();

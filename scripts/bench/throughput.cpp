@@ -25,11 +25,11 @@ struct Declared {
     short type;
     short length;
 };
-constexpr Declared kDeclared[] = {
-    {SQL_LONG, 4},     {SQL_VARYING, 40}, {SQL_VARYING, 40}, {SQL_VARYING, 40}, {SQL_VARYING, 20},
-    {SQL_VARYING, 10}, {SQL_VARYING, 40}, {SQL_VARYING, 30}, {SQL_VARYING, 30}, {SQL_VARYING, 60},
-    {SQL_VARYING, 10}, {SQL_LONG, 4},     {SQL_LONG, 4},     {SQL_VARYING, 10}, {SQL_VARYING, 7},
-    {SQL_VARYING, 30}, {SQL_TYPE_DATE, 4}, {SQL_LONG, 4},    {SQL_VARYING, 12}};
+constexpr Declared kDeclared[] = {{SQL_LONG, 4},      {SQL_VARYING, 40}, {SQL_VARYING, 40}, {SQL_VARYING, 40},
+                                  {SQL_VARYING, 20},  {SQL_VARYING, 10}, {SQL_VARYING, 40}, {SQL_VARYING, 30},
+                                  {SQL_VARYING, 30},  {SQL_VARYING, 60}, {SQL_VARYING, 10}, {SQL_LONG, 4},
+                                  {SQL_LONG, 4},      {SQL_VARYING, 10}, {SQL_VARYING, 7},  {SQL_VARYING, 30},
+                                  {SQL_TYPE_DATE, 4}, {SQL_LONG, 4},     {SQL_VARYING, 12}};
 
 }  // namespace
 

@@ -56,7 +56,9 @@ TEST(FdConsole, TheJournalGetsUtf8AndLfWhenJournalStreamNamesTheOutput) {
         EXPECT_EQ(file.Kind(), ConsoleKind::File);
     }
     ::close(fd);
-    EXPECT_EQ(test::ReadFileBytes(path), "Kunde f\xC3\xBCr \xC3\x9C" "bernahme gesperrt?[2J\nAt trigger\nx\n");
+    EXPECT_EQ(test::ReadFileBytes(path),
+              "Kunde f\xC3\xBCr \xC3\x9C"
+              "bernahme gesperrt?[2J\nAt trigger\nx\n");
 }
 
 TEST(LaidOutLine, LineEndsAndControlsByKind) {

@@ -73,7 +73,8 @@ TEST(InProcessRun, ACloseWhoseCommitIsRefusedRollsBackAndKeepsTheFailureOnItsWay
     const test::TempDir dir;
     const std::string fifo = dir.File("import.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    dir.Write("velkaro.ini", "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + fifo + "\n");
+    dir.Write("velkaro.ini",
+              "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + fifo + "\n");
     // Once the old data is marked and the run waits for its export, its
     // attachment is named; then the export arrives with a header that lacks
     // fields, and the commit of the close after that failure is refused.
@@ -85,8 +86,9 @@ TEST(InProcessRun, ACloseWhoseCommitIsRefusedRollsBackAndKeepsTheFailureOnItsWay
     std::thread exporter([&] {
         while (!marked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        db.Execute("INSERT INTO CLOSE_REFUSED SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
-                   "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+        db.Execute(
+            "INSERT INTO CLOSE_REFUSED SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
+            "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
         const int fd = open(fifo.c_str(), O_WRONLY);
         const std::string header = "KDNR;NAME\r\n";
         if (fd >= 0 && write(fd, header.data(), header.size()) > 0) close(fd);

@@ -12,7 +12,6 @@
 namespace velkaro {
 namespace {
 
-
 struct IniCase {
     const char* name;
     std::u16string content;

@@ -15,24 +15,34 @@ TEST(StatusIsDatabaseWide, AnyDatabaseWideCodeOfTheVectorButWarnings) {
         std::vector<ISC_STATUS> status;
         bool databaseWide;
     } cases[] = {
-        {"disk full", {isc_arg_gds, isc_io_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(file), isc_arg_gds,
-                       isc_io_write_err, isc_arg_unix, 28, isc_arg_end}, true},
-        {"lost connection", {isc_arg_gds, isc_network_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(file),
-                             isc_arg_gds, isc_net_read_err, isc_arg_end}, true},
+        {"disk full",
+         {isc_arg_gds, isc_io_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(file), isc_arg_gds, isc_io_write_err,
+          isc_arg_unix, 28, isc_arg_end},
+         true},
+        {"lost connection",
+         {isc_arg_gds, isc_network_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(file), isc_arg_gds,
+          isc_net_read_err, isc_arg_end},
+         true},
         {"shut down", {isc_arg_gds, isc_shutdown, isc_arg_end}, true},
         {"invalid statement handle", {isc_arg_gds, isc_dsql_stmt_handle, isc_arg_end}, true},
         {"out of memory", {isc_arg_gds, isc_virmemexh, isc_arg_end}, true},
-        {"wrapped in a procedure's context", {isc_arg_gds, isc_random, isc_arg_string,
-                                              reinterpret_cast<ISC_STATUS>(context), isc_arg_gds, isc_io_error,
-                                              isc_arg_end}, true},
-        {"constraint", {isc_arg_gds, isc_foreign_key, isc_arg_string, reinterpret_cast<ISC_STATUS>(context),
-                        isc_arg_end}, false},
-        {"procedure's exception", {isc_arg_gds, isc_except, isc_arg_number, 1, isc_arg_gds, isc_random,
-                                   isc_arg_string, reinterpret_cast<ISC_STATUS>(context), isc_arg_end}, false},
-        {"lock conflict", {isc_arg_gds, isc_lock_conflict, isc_arg_gds, isc_concurrent_transaction, isc_arg_number, 7,
-                           isc_arg_end}, false},
-        {"conversion", {isc_arg_gds, isc_convert_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(context),
-                        isc_arg_end}, false},
+        {"wrapped in a procedure's context",
+         {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<ISC_STATUS>(context), isc_arg_gds, isc_io_error,
+          isc_arg_end},
+         true},
+        {"constraint",
+         {isc_arg_gds, isc_foreign_key, isc_arg_string, reinterpret_cast<ISC_STATUS>(context), isc_arg_end},
+         false},
+        {"procedure's exception",
+         {isc_arg_gds, isc_except, isc_arg_number, 1, isc_arg_gds, isc_random, isc_arg_string,
+          reinterpret_cast<ISC_STATUS>(context), isc_arg_end},
+         false},
+        {"lock conflict",
+         {isc_arg_gds, isc_lock_conflict, isc_arg_gds, isc_concurrent_transaction, isc_arg_number, 7, isc_arg_end},
+         false},
+        {"conversion",
+         {isc_arg_gds, isc_convert_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(context), isc_arg_end},
+         false},
         // A number argument that happens to equal a code is no code.
         {"number argument", {isc_arg_gds, isc_except, isc_arg_number, isc_io_error, isc_arg_end}, false},
         {"warning only", {isc_arg_gds, isc_foreign_key, isc_arg_warning, isc_io_error, isc_arg_end}, false},
@@ -68,8 +78,7 @@ TEST(FormatFailureMessage, ExceptionOfTheDatabaseIsItsMessageLineAlone) {
     EXPECT_EQ(FormatFailureMessage(7, -836, {u"exception 1", u"E_X"}),
               u"ISC ERROR CODE:7\r\n\r\nISC ERROR MESSAGE:\r\nexception 1\r\nE_X\r\n\r\n");
     // One text: five lines, and the fifth is the empty end line.
-    EXPECT_EQ(FormatFailureMessage(7, -836, {u"only"}),
-              u"ISC ERROR CODE:7\r\n\r\nISC ERROR MESSAGE:\r\nonly\r\n\r\n");
+    EXPECT_EQ(FormatFailureMessage(7, -836, {u"only"}), u"ISC ERROR CODE:7\r\n\r\nISC ERROR MESSAGE:\r\nonly\r\n\r\n");
     EXPECT_EQ(FormatFailureMessage(7, -836, {}), u"ISC ERROR CODE:7\r\n\r\nISC ERROR MESSAGE:\r\n");
 }
 

@@ -25,7 +25,9 @@ protected:
         call_.Prepare();
     }
     SqlParam& P(std::size_t i) { return call_.Param(i); }
-    std::vector<Row> Seen() { return db_.Query("SELECT S, I, B, V, C, CAST(D AS VARCHAR(10)), CAST(T AS VARCHAR(24)), N FROM SEEN"); }
+    std::vector<Row> Seen() {
+        return db_.Query("SELECT S, I, B, V, C, CAST(D AS VARCHAR(10)), CAST(T AS VARCHAR(24)), N FROM SEEN");
+    }
     std::u16string RejectionOf(const std::function<void()>& set) {
         try {
             set();
@@ -100,7 +102,9 @@ TEST_F(ParameterValues, AValueTheParameterCannotTakeFailsWhereItIsSet) {
     EXPECT_EQ(RejectionOf([&] { P(0).SetInteger(70000); }), u"'70000' ist kein gültiger Wert für Parameter S");
     EXPECT_EQ(RejectionOf([&] { P(1).SetText(u"zwölf"); }), u"'zwölf' ist kein gültiger Wert für Parameter I");
     EXPECT_EQ(RejectionOf([&] { P(5).SetInteger(1); }), u"'1' ist kein gültiger Wert für Parameter D");
-    EXPECT_EQ(RejectionOf([&] { P(1).SetDateTime({2019, 1, 2, 0, 0, 0, 0}); }),
+    EXPECT_EQ(RejectionOf([&] {
+                  P(1).SetDateTime({2019, 1, 2, 0, 0, 0, 0});
+              }),
               u"'02.01.2019' ist kein gültiger Wert für Parameter I");
     // A rejected value leaves the parameter as it was.
     EXPECT_TRUE(P(0).IsNull());
@@ -110,8 +114,9 @@ TEST_F(ParameterValues, AValueTheParameterCannotTakeFailsWhereItIsSet) {
 TEST(OtherParameterTypes, FloatDoubleBooleanAndTimeTakeTheirValues) {
     test::TestDatabase db;
     db.Execute("CREATE TABLE SEEN2 (F FLOAT, DP DOUBLE PRECISION, BO BOOLEAN, TI TIME)");
-    db.Execute("CREATE PROCEDURE REC2 (F FLOAT, DP DOUBLE PRECISION, BO BOOLEAN, TI TIME) AS BEGIN "
-               "INSERT INTO SEEN2 VALUES (:F, :DP, :BO, :TI); END");
+    db.Execute(
+        "CREATE PROCEDURE REC2 (F FLOAT, DP DOUBLE PRECISION, BO BOOLEAN, TI TIME) AS BEGIN "
+        "INSERT INTO SEEN2 VALUES (:F, :DP, :BO, :TI); END");
     test::OpenSession session(db);
     SqlStatement call;
     session.Bind(call);
@@ -127,8 +132,9 @@ TEST(OtherParameterTypes, FloatDoubleBooleanAndTimeTakeTheirValues) {
     EXPECT_EQ(call.Param(3).AsText(), u"10:30:05");
     call.Param(2).SetText(u"0");
     call.Execute();
-    EXPECT_EQ(db.Query("SELECT CAST(F AS INTEGER), CAST(DP AS INTEGER), BO, CAST(TI AS VARCHAR(13)) FROM SEEN2"),
-              (std::vector<Row>{{"123456", "-42", "TRUE", "10:30:05.1230"}, {"123456", "-42", "FALSE", "10:30:05.1230"}}));
+    EXPECT_EQ(
+        db.Query("SELECT CAST(F AS INTEGER), CAST(DP AS INTEGER), BO, CAST(TI AS VARCHAR(13)) FROM SEEN2"),
+        (std::vector<Row>{{"123456", "-42", "TRUE", "10:30:05.1230"}, {"123456", "-42", "FALSE", "10:30:05.1230"}}));
     EXPECT_THROW(call.Param(0).SetText(u"zwölf"), ConversionFailure);
     EXPECT_THROW(call.Param(2).SetDateTime({2024, 1, 15, 0, 0, 0, 0}), ConversionFailure);
     EXPECT_THROW(call.Param(3).SetInteger(1), ConversionFailure);

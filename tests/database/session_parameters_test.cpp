@@ -18,9 +18,15 @@ TEST(AttachString, JoinsWithAColonAndTrims) {
 
 TEST(IsValidConnectionPath, AColonMustBeFollowedByASlash) {
     const std::pair<std::u16string, bool> cases[] = {
-        {u"C:\\Daten\\kunden.fdb", true}, {u"/srv/db/kunden.fdb", true}, {u"C:/x.fdb", true},
-        {u"kunden", true},                {u"kunden:", true},            {u"", true},
-        {u"dbhost:C:\\x", false},         {u"dbhost:kunden", false},     {u"\"a:b\":/x", true},
+        {u"C:\\Daten\\kunden.fdb", true},
+        {u"/srv/db/kunden.fdb", true},
+        {u"C:/x.fdb", true},
+        {u"kunden", true},
+        {u"kunden:", true},
+        {u"", true},
+        {u"dbhost:C:\\x", false},
+        {u"dbhost:kunden", false},
+        {u"\"a:b\":/x", true},
     };
     for (const auto& [path, valid] : cases) {
         SCOPED_TRACE(EncodeUtf8(path));
@@ -29,8 +35,7 @@ TEST(IsValidConnectionPath, AColonMustBeFollowedByASlash) {
 }
 
 TEST(BuildDpb, ItemsInOrderWithLengthBytes) {
-    EXPECT_EQ(BuildDpb(u"SYSDBA", u"pw", u"ISO8859_1"),
-              std::string("\x01\x1C\x06SYSDBA\x1D\x02pw\x30\x09ISO8859_1"));
+    EXPECT_EQ(BuildDpb(u"SYSDBA", u"pw", u"ISO8859_1"), std::string("\x01\x1C\x06SYSDBA\x1D\x02pw\x30\x09ISO8859_1"));
     EXPECT_EQ(BuildDpb(u"SYSDBA", u"", u"ISO8859_1").substr(9, 2), std::string("\x1D\x00", 2));
     EXPECT_NO_THROW(BuildDpb(u"SYSDBA", std::u16string(255, u'p'), u"ISO8859_1"));
     EXPECT_THAT([] { BuildDpb(u"SYSDBA", std::u16string(256, u'p'), u"ISO8859_1"); },

@@ -155,9 +155,9 @@ TEST(DatabaseSession, ExceptionOfAProcedureIsItsMessageAlone) {
     session.Bind(statement);
     statement.SetSql(kInsertCustomer);
     statement.Param(0).SetInteger(42);
-    EXPECT_THAT([&] { statement.Execute(); },
-                ::testing::Throws<DatabaseError>(::testing::AllOf(::testing::Property(&Failure::Message, u"Kunde 42 abgelehnt"),
-                                                                  ::testing::Property(&DatabaseError::SqlCode, -836))));
+    EXPECT_THAT([&] { statement.Execute(); }, ::testing::Throws<DatabaseError>(::testing::AllOf(
+                                                  ::testing::Property(&Failure::Message, u"Kunde 42 abgelehnt"),
+                                                  ::testing::Property(&DatabaseError::SqlCode, -836))));
     // Parameters keep their values and the transaction goes on.
     EXPECT_EQ(statement.Param(0).AsInteger(), 42);
     statement.Param(0).SetInteger(43);
@@ -173,12 +173,13 @@ TEST(DatabaseSession, ConstraintViolationKeepsTheFullLayout) {
     statement.SetSql(kVehicleCallSql);
     statement.Param(0).SetInteger(999);
     statement.Param(1).SetInteger(5);
-    EXPECT_THAT([&] { statement.Execute(); },
-                test::ThrowsText<DatabaseError>(u"ISC ERROR CODE:335544466\r\n\r\nISC ERROR MESSAGE:\r\n"
-                                                u"violation of FOREIGN KEY constraint \"FK_FZG_KUNDEN\" on table \"FZG\"\r\n"
-                                                u"Foreign key reference target does not exist\r\n"
-                                                u"Problematic key value is (\"KDID\" = 999)\r\n"
-                                                u"At procedure 'INSERT_FZG' line: 25, col: 3\r\n\r\n"));
+    EXPECT_THAT(
+        [&] { statement.Execute(); },
+        test::ThrowsText<DatabaseError>(u"ISC ERROR CODE:335544466\r\n\r\nISC ERROR MESSAGE:\r\n"
+                                        u"violation of FOREIGN KEY constraint \"FK_FZG_KUNDEN\" on table \"FZG\"\r\n"
+                                        u"Foreign key reference target does not exist\r\n"
+                                        u"Problematic key value is (\"KDID\" = 999)\r\n"
+                                        u"At procedure 'INSERT_FZG' line: 25, col: 3\r\n\r\n"));
 }
 
 TEST(DatabaseSession, ParamByNameAfterTheTextChanged) {

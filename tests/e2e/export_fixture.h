@@ -24,8 +24,9 @@ inline std::string Export(int customers) {
     std::string text = kHeader;
     for (int c = 1; c <= customers; ++c) {
         for (int v = 0; v < 1 + c % 2; ++v) {
-            text += std::to_string(c) + ";M\xFCller " + std::to_string(c) + ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" +
-                    "WVW" + std::to_string(c * 10 + v) + ";Golf;12.345;M-A " + std::to_string(c) + ";24.12.2019\r\n";
+            text += std::to_string(c) + ";M\xFCller " + std::to_string(c) +
+                    ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" + "WVW" + std::to_string(c * 10 + v) +
+                    ";Golf;12.345;M-A " + std::to_string(c) + ";24.12.2019\r\n";
         }
     }
     return text;

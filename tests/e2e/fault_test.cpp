@@ -22,15 +22,16 @@ using test::Export;
 using test::ImportSetup;
 using test::kHeader;
 using test::ProcessOptions;
-using test::SettingsFor;
-using test::WithPassword;
-using test::WithServerPassword;
 using test::ProcessResult;
 using test::Row;
+using test::SettingsFor;
 using test::Watch;
+using test::WithPassword;
+using test::WithServerPassword;
 
 constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, INAS400 FROM KUNDEN ORDER BY ID";
-constexpr char kVehicleTable[] = "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
+constexpr char kVehicleTable[] =
+    "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
 
 // With the client's commits and with the server's: every call announced
 // before the kill is visible from a new connection.
@@ -108,8 +109,8 @@ TEST(Faults, ServerStoppedMidImportEndsTheRunSoonAndKeepsCommittedRecords) {
     EXPECT_LE(Count(r.out, "ISC ERROR CODE:"), 2u) << r.out.substr(r.out.size() - 2000);
 
     server.Start();
-    const auto rows = test::QueryDatabase(server.Server() + ":" + server.Path(), server.Password(),
-                                          "SELECT COUNT(*) FROM KD_CALLS");
+    const auto rows =
+        test::QueryDatabase(server.Server() + ":" + server.Path(), server.Password(), "SELECT COUNT(*) FROM KD_CALLS");
     EXPECT_GE(std::stoul(*rows.at(0).at(0)), announced - 1);
 }
 
@@ -121,7 +122,8 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
     const auto write = [&](std::size_t lines) {
         std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
         out << kHeader;
-        const std::string skipped = "0;Name;Zusatz;Strasse 1;12345;Ort;D;1;2;3;4;a@b.de;WVWZZZ1JZXW000001;Golf;1.000;M-A 1;1.1.2020\r\n";
+        const std::string skipped =
+            "0;Name;Zusatz;Strasse 1;12345;Ort;D;1;2;3;4;a@b.de;WVWZZZ1JZXW000001;Golf;1.000;M-A 1;1.1.2020\r\n";
         for (std::size_t i = 1; i <= lines; ++i) {
             if (i % 1000 == 0) {
                 out << i / 1000 << ";Kunde;;;;;;;;;;;VIN" << i << ";;;;\r\n";
@@ -146,7 +148,8 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
     }
     const ProcessResult wide = program.Run({}, WithServerPassword());
     EXPECT_EQ(wide.exitCode, 0) << wide.out;
-    EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"), (std::vector<Row>{{std::string(40, 'x')}}));
+    EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"),
+              (std::vector<Row>{{std::string(40, 'x')}}));
 }
 
 TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {

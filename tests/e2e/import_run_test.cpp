@@ -34,12 +34,12 @@ std::string Cp(const std::string& utf8) { return EncodeWindows1252(DecodeUtf8(ut
 
 // One data line in the internal column order; fields not given are empty.
 struct Line {
-    std::string kdnr, name, zusatz, strasse, plz, ort, land, telfa, telpriv, mobilfa, mobilpriv, email, vin, modell,
-        km, kennz, ezul;
+    std::string kdnr, name, zusatz, strasse, plz, ort, land, telfa, telpriv, mobilfa, mobilpriv, email, vin, modell, km,
+        kennz, ezul;
     std::string Text() const {
-        const std::array<const std::string*, 17> f = {&kdnr,  &name,    &zusatz,    &strasse, &plz,    &ort,
-                                                      &land,  &telfa,   &telpriv,   &mobilfa, &mobilpriv, &email,
-                                                      &vin,   &modell,  &km,        &kennz,   &ezul};
+        const std::array<const std::string*, 17> f = {&kdnr, &name,   &zusatz,  &strasse, &plz,       &ort,
+                                                      &land, &telfa,  &telpriv, &mobilfa, &mobilpriv, &email,
+                                                      &vin,  &modell, &km,      &kennz,   &ezul};
         std::string text;
         for (std::size_t i = 0; i < f.size(); ++i) text += (i ? ";" : "") + *f[i];
         return text;
@@ -142,7 +142,8 @@ TEST_F(ImportRun, ACustomerThatComesBackIsSentAgain) {
 TEST_F(ImportRun, LinesWhoseCustomerNumberIsZeroCallNothing) {
     const ProcessResult r =
         Import(File({Customer("", "V1"), Customer("abc", "V2"), Customer("0", "V3"), Customer("5", "V4")}), {"-v"});
-    EXPECT_EQ(r.out, std::string(kVerboseStart) + "Import Kunde:5\r\nImport Fahrzeug:V4\r\nKunde: 1 Fahrzeuge: 1 Fehler: 0\r\n");
+    EXPECT_EQ(r.out, std::string(kVerboseStart) +
+                         "Import Kunde:5\r\nImport Fahrzeug:V4\r\nKunde: 1 Fahrzeuge: 1 Fehler: 0\r\n");
     EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"5"}}));
 }
 
@@ -194,25 +195,24 @@ TEST_F(ImportRun, EachFieldReachesItsParameterConverted) {
     l.ezul = "24.12.2019";
     Line empties = Customer("D4711", "VIN2");
     ASSERT_EQ(Import(File({l, empties})).exitCode, 0);
-    EXPECT_EQ(CustomerCalls("P1_ID, P2_NAME1, P3_NAME2, P4_STRASSE, P5_LAND, P6_PLZ, P7_ORT, P8_FLAG1, P9_FLAG2, "
-                            "P10_A10, P17_EMAIL, P30_SUCH, P31_A31"),
-              (std::vector<Row>{{"-1", Cp("Müller-Lüdenscheidt und Söhne Autohandel"), "Meier; Sohn",
-                                 Cp("Hauptstraße 1"), "D", "80331", Cp("München"), "1", "1", kNull,
-                                 "info@example.de", Cp("MÜLLER-LÜD"), kNull},
-                                {"1004711", "Kunde D4711", "", "", "", "", "", "1", "1", kNull, "", "KUNDE D471",
-                                 kNull}}));
+    EXPECT_EQ(
+        CustomerCalls("P1_ID, P2_NAME1, P3_NAME2, P4_STRASSE, P5_LAND, P6_PLZ, P7_ORT, P8_FLAG1, P9_FLAG2, "
+                      "P10_A10, P17_EMAIL, P30_SUCH, P31_A31"),
+        (std::vector<Row>{{"-1", Cp("Müller-Lüdenscheidt und Söhne Autohandel"), "Meier; Sohn", Cp("Hauptstraße 1"),
+                           "D", "80331", Cp("München"), "1", "1", kNull, "info@example.de", Cp("MÜLLER-LÜD"), kNull},
+                          {"1004711", "Kunde D4711", "", "", "", "", "", "1", "1", kNull, "", "KUNDE D471", kNull}}));
     const std::u16string vin = u"WVWZZZ1JZXW000001XYZ";
     char today[11];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(today, sizeof today, "%Y-%m-%d", &local);
-    EXPECT_EQ(VehicleCalls("P1_KDID, P2_FZID, P3_FGSTT1, P4_FGSTT2, P5_A5, P7_TYPBEZ, CAST(P9_ZULDAT AS VARCHAR(10)), "
-                           "P10_KM, P16_KENNZ"),
-              (std::vector<Row>{{"-1", std::to_string(VehicleKey(vin)), "WVWZZZ1JZX", "W000001", kNull, "Golf",
-                                 "2019-12-24", "123456", "MAB1234"},
-                                {"1004711", std::to_string(VehicleKey(u"VIN2")), "VIN2", "", kNull, "", today, "0",
-                                 ""}}));
+    EXPECT_EQ(
+        VehicleCalls("P1_KDID, P2_FZID, P3_FGSTT1, P4_FGSTT2, P5_A5, P7_TYPBEZ, CAST(P9_ZULDAT AS VARCHAR(10)), "
+                     "P10_KM, P16_KENNZ"),
+        (std::vector<Row>{{"-1", std::to_string(VehicleKey(vin)), "WVWZZZ1JZX", "W000001", kNull, "Golf", "2019-12-24",
+                           "123456", "MAB1234"},
+                          {"1004711", std::to_string(VehicleKey(u"VIN2")), "VIN2", "", kNull, "", today, "0", ""}}));
 }
 
 TEST_P(ImportRunCommitModes, RecordErrorsAreReportedCountedAndTheRunGoesOn) {
@@ -332,8 +332,8 @@ TEST_F(ImportRun, AnUnknownCommitOrCharsetEndsTheRunBeforeItConnects) {
         program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() + "\r\n" + line +
                           "\r\n[IMPORT]\r\nDATEI=import.txt\r\n");
         const ProcessResult r = Run({"-v"});
-        EXPECT_EQ(r.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\n" + Cp("Ungültiger Wert für ") + key + ": '" + value +
-                             "'\r\n");
+        EXPECT_EQ(r.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\n" + Cp("Ungültiger Wert für ") + key + ": '" +
+                             value + "'\r\n");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
     }
@@ -353,10 +353,9 @@ TEST(ConnectionCharset, WhatArrivesInDatabasesOfEachCharacterSet) {
         const char* setting;  // CHARSET=..., empty for none
         std::string stored;   // the bytes in the table, or empty when the record is refused
     } cases[] = {
-        {"ISO8859_1", "", name},           {"ISO8859_1", "WIN1252", ""},
-        {"NONE", "", name},                {"NONE", "WIN1252", name},
-        {"WIN1252", "", ""},               {"WIN1252", "WIN1252", name},
-        {"UTF8", "", controlsInUtf8},      {"UTF8", "WIN1252", asUtf8},
+        {"ISO8859_1", "", name},      {"ISO8859_1", "WIN1252", ""}, {"NONE", "", name},
+        {"NONE", "WIN1252", name},    {"WIN1252", "", ""},          {"WIN1252", "WIN1252", name},
+        {"UTF8", "", controlsInUtf8}, {"UTF8", "WIN1252", asUtf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.database) + " database, CHARSET=" + c.setting);
@@ -365,7 +364,8 @@ TEST(ConnectionCharset, WhatArrivesInDatabasesOfEachCharacterSet) {
         program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\nCHARSET=" + c.setting +
                          "\n[IMPORT]\nDATEI=import.txt\n");
         program.WriteImport(std::string(kHeader) + "\r\n1;" + name + ";;;;;;;;;;;\r\n");
-        const ProcessResult r = program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
+        const ProcessResult r =
+            program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
         EXPECT_EQ(r.exitCode, 0) << r.out;
         const auto rows = db.Query("SELECT CAST(NAME1 AS VARCHAR(200) CHARACTER SET OCTETS) FROM KUNDEN");
         if (c.stored.empty()) {

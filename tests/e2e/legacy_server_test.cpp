@@ -19,7 +19,9 @@ struct LegacySetup {
     void Settings(const std::string& sessionLines) const {
         program.WriteIni(test::SettingsFor(server.Server(), server.Path(), sessionLines));
     }
-    std::vector<Row> Query(const std::string& sql) const { return test::QueryDatabase(server.Dsn(), server.Password(), sql); }
+    std::vector<Row> Query(const std::string& sql) const {
+        return test::QueryDatabase(server.Dsn(), server.Password(), sql);
+    }
     ProcessResult Run(const std::string& password) const { return program.Run({}, test::WithPassword(password)); }
 
     test::PrivateServer server{test::ServerKind::Legacy};
@@ -28,8 +30,9 @@ struct LegacySetup {
 
 TEST(LegacyServer, ImportsAndReportsRefusedRecordsInBothCommitModes) {
     const LegacySetup setup;
-    EXPECT_EQ(setup.Query("SELECT TRIM(MON$AUTH_METHOD) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
-              (std::vector<Row>{{"Legacy_Auth"}}));
+    EXPECT_EQ(
+        setup.Query("SELECT TRIM(MON$AUTH_METHOD) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+        (std::vector<Row>{{"Legacy_Auth"}}));
     for (const char* session : {"", "COMMIT=SERVER\n"}) {
         SCOPED_TRACE(session);
         test::ExecuteOnDatabase(setup.server.Dsn(), setup.server.Password(), "DELETE FROM KD_CALLS");
@@ -39,7 +42,8 @@ TEST(LegacyServer, ImportsAndReportsRefusedRecordsInBothCommitModes) {
         EXPECT_EQ(clean.out, "");
         EXPECT_EQ(clean.exitCode, 0);
         EXPECT_EQ(setup.Query("SELECT P1_ID FROM KD_CALLS ORDER BY SEQ"), (std::vector<Row>{{"1"}, {"2"}, {"3"}}));
-        EXPECT_EQ(setup.Query("SELECT COUNT(*) FROM EINSTELLUNGEN WHERE LASTIMPORT IS NOT NULL"), (std::vector<Row>{{"1"}}));
+        EXPECT_EQ(setup.Query("SELECT COUNT(*) FROM EINSTELLUNGEN WHERE LASTIMPORT IS NOT NULL"),
+                  (std::vector<Row>{{"1"}}));
 
         test::ExecuteOnDatabase(setup.server.Dsn(), setup.server.Password(), "INSERT INTO FAIL_KD (ID) VALUES (2)");
         const ProcessResult refused = setup.Run(setup.server.Password());

@@ -39,11 +39,9 @@ public:
         std::vector<std::string> argv{executable.empty() ? Executable() : executable};
         argv.insert(argv.end(), args.begin(), args.end());
         if (options.workingDirectory.empty()) options.workingDirectory = WorkDir();
-        options.environment.insert(options.environment.begin(),
-                                   {{"LC_ALL", std::nullopt},
-                                    {"LANG", std::nullopt},
-                                    {"LC_TIME", "de_DE.UTF-8"},
-                                    {"TZ", kTimeZone}});
+        options.environment.insert(
+            options.environment.begin(),
+            {{"LC_ALL", std::nullopt}, {"LANG", std::nullopt}, {"LC_TIME", "de_DE.UTF-8"}, {"TZ", kTimeZone}});
         return RunProcess(argv, options);
     }
 

@@ -82,7 +82,8 @@ TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
         EXPECT_FALSE(r.timedOut);
         EXPECT_LT(took, 2s);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(EndsWith(r.out, "Import Fahrzeug:WVW20\r\nImport abgebrochen durch Signal " + std::string(name) + "\r\n"))
+        EXPECT_TRUE(
+            EndsWith(r.out, "Import Fahrzeug:WVW20\r\nImport abgebrochen durch Signal " + std::string(name) + "\r\n"))
             << r.out;
         EXPECT_EQ(Count(r.out, "ISC ERROR"), 0u);
         EXPECT_EQ(r.err, "");
@@ -215,7 +216,8 @@ TEST(UnattendedRun, AnExportThatChangesWhileItIsReadEndsTheRunWithoutImportDate)
         };
         const ProcessResult r = setup.program.Run({"-v"}, options);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(EndsWith(r.out, "\r\nImportdatei w\xE4hrend des Imports ge\xE4ndert\r\n")) << r.out.substr(r.out.size() - 300);
+        EXPECT_TRUE(EndsWith(r.out, "\r\nImportdatei w\xE4hrend des Imports ge\xE4ndert\r\n"))
+            << r.out.substr(r.out.size() - 300);
         EXPECT_EQ(r.out.find("Kunde: "), std::string::npos);  // no summary
         EXPECT_EQ(LastImport(setup.db), kNoImportDate);
         // The line the export was cut in is not imported as a record.

@@ -18,7 +18,8 @@ void CheckTokens(std::u16string_view line, const std::vector<ImportToken>& token
         const ImportToken& t = tokens[i];
         FUZZ_CHECK(t.column == static_cast<int>(i) + 1);
         // Every text is a piece of the line.
-        FUZZ_CHECK(t.text.empty() || (t.text.data() >= line.data() && t.text.data() + t.text.size() <= line.data() + line.size()));
+        FUZZ_CHECK(t.text.empty() ||
+                   (t.text.data() >= line.data() && t.text.data() + t.text.size() <= line.data() + line.size()));
         if (header && !t.text.empty()) FUZZ_CHECK(t.text.front() > 0x20 && t.text.back() > 0x20);
     }
     if (header) FUZZ_CHECK(tokens.size() == (line.empty() ? 0 : semicolons + (line.back() == u';' ? 0 : 1)));

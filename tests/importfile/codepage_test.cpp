@@ -22,8 +22,10 @@ TEST(Windows1252, CharactersItLacksBecomeQuestionMarks) {
     EXPECT_EQ(EncodeWindows1252(u"a\u0141b\u4E2D"), "a?b?");
     // Long enough for the block-wise paths, with the odd ones in mid-block.
     EXPECT_EQ(EncodeWindows1252(u"Hauptstraße 12, 80331 München \u0141\u20AC\u0081 Ende der Zeile"),
-              "Hauptstra\xDF" "e 12, 80331 M\xFCnchen ?\x80\x81 Ende der Zeile");
-    EXPECT_EQ(DecodeWindows1252("Hauptstra\xDF" "e 12, 80331 M\xFCnchen \x80\x81 Ende der Zeile"),
+              "Hauptstra\xDF"
+              "e 12, 80331 M\xFCnchen ?\x80\x81 Ende der Zeile");
+    EXPECT_EQ(DecodeWindows1252("Hauptstra\xDF"
+                                "e 12, 80331 M\xFCnchen \x80\x81 Ende der Zeile"),
               u"Hauptstraße 12, 80331 München €\u0081 Ende der Zeile");
 }
 

@@ -74,8 +74,8 @@ TEST(BuildColumnMap, MatchesExactlyAfterUpperCasingAToZ) {
 
 TEST(CheckColumnMap, FailsWithTheFileMessageWhenAnyFieldIsMissing) {
     EXPECT_NO_THROW(CheckColumnMap(InOrder()));
-    for (const std::u16string& header : {std::u16string(), std::u16string(u"   "),
-                                        std::u16string(kInternalHeader).substr(0, 100)}) {
+    for (const std::u16string& header :
+         {std::u16string(), std::u16string(u"   "), std::u16string(kInternalHeader).substr(0, 100)}) {
         EXPECT_THAT([&] { CheckColumnMap(BuildColumnMap(header, HeaderVocabulary::Internal)); },
                     test::ThrowsText(u"Fehler in der Importdatei!"));
     }

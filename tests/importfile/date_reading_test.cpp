@@ -81,16 +81,11 @@ TEST(ParseDateOrToday, TheYearWindowMovesWithToday) {
 
 TEST(DateSettingsFromFormat, FirstConversionAndFirstSeparator) {
     const std::pair<const char*, DateSettings> cases[] = {
-        {"%d.%m.%Y", {DateOrder::DayMonthYear, u'.'}},
-        {"%m/%d/%y", {DateOrder::MonthDayYear, u'/'}},
-        {"%D", {DateOrder::MonthDayYear, u'/'}},
-        {"%F", {DateOrder::YearMonthDay, u'-'}},
-        {"%Y-%m-%d", {DateOrder::YearMonthDay, u'-'}},
-        {"%e/%m/%Y", {DateOrder::DayMonthYear, u'/'}},
-        {"%d %b %Y", {DateOrder::DayMonthYear, u'/'}},
-        {"%y\xE5%m\xE6%d", {DateOrder::YearMonthDay, u'/'}},
-        {"%a %Ey", {DateOrder::YearMonthDay, u'/'}},
-        {"", {DateOrder::MonthDayYear, u'/'}},
+        {"%d.%m.%Y", {DateOrder::DayMonthYear, u'.'}}, {"%m/%d/%y", {DateOrder::MonthDayYear, u'/'}},
+        {"%D", {DateOrder::MonthDayYear, u'/'}},       {"%F", {DateOrder::YearMonthDay, u'-'}},
+        {"%Y-%m-%d", {DateOrder::YearMonthDay, u'-'}}, {"%e/%m/%Y", {DateOrder::DayMonthYear, u'/'}},
+        {"%d %b %Y", {DateOrder::DayMonthYear, u'/'}}, {"%y\xE5%m\xE6%d", {DateOrder::YearMonthDay, u'/'}},
+        {"%a %Ey", {DateOrder::YearMonthDay, u'/'}},   {"", {DateOrder::MonthDayYear, u'/'}},
     };
     for (const auto& [format, expected] : cases) {
         SCOPED_TRACE(format);

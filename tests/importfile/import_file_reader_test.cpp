@@ -7,8 +7,8 @@
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/failure_matchers.h"
+#include "tests/support/temp_dir.h"
 
 namespace velkaro {
 namespace {
@@ -41,8 +41,14 @@ TEST(ImportFileReader, LineEndingsAndTheEndOfFileMark) {
         {"lone CR dropped", "h\nx\ry\rz\r", {u"h", u"xyz"}},
         {"CR CR LF", "h\na\r\r\nb", {u"h", u"a", u"b"}},
         {"Ctrl-Z after last break", "h\na\n\x1A", {u"h", u"a"}},
-        {"Ctrl-Z ends file", "h\n\x1A" "b\n", {u"h"}},
-        {"Ctrl-Z mid-line splits", "h\na\x1A" "b\n", {u"h", u"a", u"b"}},
+        {"Ctrl-Z ends file",
+         "h\n\x1A"
+         "b\n",
+         {u"h"}},
+        {"Ctrl-Z mid-line splits",
+         "h\na\x1A"
+         "b\n",
+         {u"h", u"a", u"b"}},
         {"empty file", "", {u""}},
         {"byte-order mark kept", "\xEF\xBB\xBFKDNR\n", {u"\u00EF\u00BB\u00BFKDNR"}},
         {"Windows-1252", "M\xFCller\x80\n", {u"Müller€"}},

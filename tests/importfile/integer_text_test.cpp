@@ -63,7 +63,8 @@ TEST(ParseIntegerText, AcceptsExactlyTheIntegerSyntax) {
 }
 
 TEST(ParseIntegerText, FailureQuotesTheText) {
-    EXPECT_THAT([] { ParseIntegerText(u"12a"); }, test::ThrowsText<ConversionFailure>(u"'12a' ist kein gültiger Integerwert"));
+    EXPECT_THAT([] { ParseIntegerText(u"12a"); },
+                test::ThrowsText<ConversionFailure>(u"'12a' ist kein gültiger Integerwert"));
 }
 
 TEST(ParseCustomerNumber, NeverFails) {
@@ -96,8 +97,14 @@ TEST(ParseCustomerNumber, NeverFails) {
 
 TEST(DigitsToInteger, KeepsOnlyTheDigits) {
     const std::pair<std::u16string, std::int32_t> cases[] = {
-        {u"123.456 km", 123456}, {u"1,5", 15}, {u"-20", 20}, {u"km", 0}, {u"", 0},
-        {u"0042", 42},           {u"000000000000000000007", 7}, {u"2.147.483.647", 2147483647},
+        {u"123.456 km", 123456},
+        {u"1,5", 15},
+        {u"-20", 20},
+        {u"km", 0},
+        {u"", 0},
+        {u"0042", 42},
+        {u"000000000000000000007", 7},
+        {u"2.147.483.647", 2147483647},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(EncodeUtf8(text));

@@ -19,10 +19,12 @@ PrivateServer::~PrivateServer() {
 void PrivateServer::Start() {
     ProcessOptions options;
     if (kind_ == ServerKind::Legacy) options.environment = {{"VELKARO_FB_LEGACY", "1"}};
-    const ProcessResult started = RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.Path()}, options);
+    const ProcessResult started =
+        RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "start", dir_.Path()}, options);
     if (started.exitCode != 0) throw std::runtime_error("firebird-server start failed: " + started.err);
     std::smatch m;
-    if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_PORT='([0-9]+)'"))) throw std::runtime_error(started.out);
+    if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_PORT='([0-9]+)'")))
+        throw std::runtime_error(started.out);
     port_ = m[1];
     if (!std::regex_search(started.out, m, std::regex("ISC_PASSWORD='([^']*)'"))) throw std::runtime_error(started.out);
     password_ = m[1];

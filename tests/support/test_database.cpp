@@ -67,8 +67,8 @@ public:
 
 std::string NextDatabasePath() {
     static std::atomic<int> counter{0};
-    return RequireTestServer().root + "/data/test-" + std::to_string(getpid()) + "-" +
-           std::to_string(counter++) + ".fdb";
+    return RequireTestServer().root + "/data/test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+           ".fdb";
 }
 
 }  // namespace
