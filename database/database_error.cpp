@@ -2,6 +2,7 @@
 
 #include "database/fb_client.h"
 #include "importfile/codepage.h"
+#include "importfile/messages.h"
 #include "importfile/text.h"
 
 namespace velkaro {
@@ -13,7 +14,8 @@ constexpr std::int32_t kSqlCodeUserException = -836;
 
 std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode,
                                     const std::vector<std::u16string>& formatterTexts) {
-    std::vector<std::u16string> lines = {u"ISC ERROR CODE:" + DecimalText(errorCode), u"", u"ISC ERROR MESSAGE:"};
+    std::vector<std::u16string> lines = {std::u16string(messages::kIscErrorCode) + DecimalText(errorCode), u"",
+                                         std::u16string(messages::kIscErrorMessage)};
     std::u16string previous;
     for (const auto& text : formatterTexts) {
         if (text != previous) lines.push_back(text);

@@ -14,23 +14,23 @@ bool Resolve(void* library, const char* name, F& function) {
     return function != nullptr;
 }
 
-bool ResolveAll(void* library, FbClient& c) {
-    return Resolve(library, "isc_attach_database", c.attach_database) &&
-           Resolve(library, "isc_detach_database", c.detach_database) &&
-           Resolve(library, "isc_database_info", c.database_info) &&
-           Resolve(library, "isc_start_transaction", c.start_transaction) &&
-           Resolve(library, "isc_commit_retaining", c.commit_retaining) &&
-           Resolve(library, "isc_commit_transaction", c.commit_transaction) &&
-           Resolve(library, "isc_rollback_transaction", c.rollback_transaction) &&
-           Resolve(library, "isc_dsql_allocate_statement", c.dsql_allocate_statement) &&
-           Resolve(library, "isc_dsql_prepare", c.dsql_prepare) &&
-           Resolve(library, "isc_dsql_describe", c.dsql_describe) &&
-           Resolve(library, "isc_dsql_describe_bind", c.dsql_describe_bind) &&
-           Resolve(library, "isc_dsql_sql_info", c.dsql_sql_info) &&
-           Resolve(library, "isc_dsql_execute", c.dsql_execute) &&
-           Resolve(library, "isc_dsql_execute2", c.dsql_execute2) &&
-           Resolve(library, "isc_dsql_free_statement", c.dsql_free_statement) &&
-           Resolve(library, "fb_interpret", c.interpret) && Resolve(library, "isc_sqlcode", c.sqlcode);
+bool ResolveAll(void* library, FbClient& client) {
+    return Resolve(library, "isc_attach_database", client.attach_database) &&
+           Resolve(library, "isc_detach_database", client.detach_database) &&
+           Resolve(library, "isc_database_info", client.database_info) &&
+           Resolve(library, "isc_start_transaction", client.start_transaction) &&
+           Resolve(library, "isc_commit_retaining", client.commit_retaining) &&
+           Resolve(library, "isc_commit_transaction", client.commit_transaction) &&
+           Resolve(library, "isc_rollback_transaction", client.rollback_transaction) &&
+           Resolve(library, "isc_dsql_allocate_statement", client.dsql_allocate_statement) &&
+           Resolve(library, "isc_dsql_prepare", client.dsql_prepare) &&
+           Resolve(library, "isc_dsql_describe", client.dsql_describe) &&
+           Resolve(library, "isc_dsql_describe_bind", client.dsql_describe_bind) &&
+           Resolve(library, "isc_dsql_sql_info", client.dsql_sql_info) &&
+           Resolve(library, "isc_dsql_execute", client.dsql_execute) &&
+           Resolve(library, "isc_dsql_execute2", client.dsql_execute2) &&
+           Resolve(library, "isc_dsql_free_statement", client.dsql_free_statement) &&
+           Resolve(library, "fb_interpret", client.interpret) && Resolve(library, "isc_sqlcode", client.sqlcode);
 }
 
 }  // namespace

@@ -18,13 +18,27 @@ namespace {
 
 constexpr std::chrono::sys_days kFirebirdEpoch = std::chrono::year{1858} / 11 / 17;
 
-ISC_DATE ToIscDate(const LocalDateTime& v) {
-    const std::chrono::sys_days day = std::chrono::year{v.year} / v.month / v.day;
+// The parameter's buffer holds values of the declared type, not aligned for it.
+template <typename T>
+void Store(char* data, T value) {
+    std::memcpy(data, &value, sizeof value);
+}
+
+template <typename T>
+T Load(const char* data) {
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+ISC_DATE ToIscDate(const LocalDateTime& value) {
+    const std::chrono::sys_days day = std::chrono::year{value.year} / value.month / value.day;
     return static_cast<ISC_DATE>((day - kFirebirdEpoch).count());
 }
 
-ISC_TIME ToIscTime(const LocalDateTime& v) {
-    return static_cast<ISC_TIME>(((v.hour * 60 + v.minute) * 60 + v.second) * 10000 + v.millisecond * 10);
+ISC_TIME ToIscTime(const LocalDateTime& value) {
+    return static_cast<ISC_TIME>(((value.hour * 60 + value.minute) * 60 + value.second) * 10000 +
+                                 value.millisecond * 10);
 }
 
 std::u16string DateText(ISC_DATE date) {
@@ -85,23 +99,19 @@ void SqlParam::SetScaled(std::int64_t value) {
     switch (type_) {
         case SQL_SHORT: {
             if (value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max()) Reject(shown);
-            const auto v = static_cast<short>(value);
-            std::memcpy(data_, &v, sizeof v);
+            Store(data_, static_cast<short>(value));
             break;
         }
         case SQL_LONG: {
             if (value < std::numeric_limits<ISC_LONG>::min() || value > std::numeric_limits<ISC_LONG>::max()) {
                 Reject(shown);
             }
-            const auto v = static_cast<ISC_LONG>(value);
-            std::memcpy(data_, &v, sizeof v);
+            Store(data_, static_cast<ISC_LONG>(value));
             break;
         }
-        case SQL_INT64: {
-            const auto v = static_cast<ISC_INT64>(value);
-            std::memcpy(data_, &v, sizeof v);
+        case SQL_INT64:
+            Store(data_, static_cast<ISC_INT64>(value));
             break;
-        }
         default:
             Reject(shown);
     }
@@ -115,16 +125,12 @@ void SqlParam::SetInteger(std::int32_t value) {
         case SQL_INT64:
             SetScaled(value);
             return;
-        case SQL_FLOAT: {
-            const auto v = static_cast<float>(value);
-            std::memcpy(data_, &v, sizeof v);
+        case SQL_FLOAT:
+            Store(data_, static_cast<float>(value));
             break;
-        }
-        case SQL_DOUBLE: {
-            const auto v = static_cast<double>(value);
-            std::memcpy(data_, &v, sizeof v);
+        case SQL_DOUBLE:
+            Store(data_, static_cast<double>(value));
             break;
-        }
         case SQL_BOOLEAN:
             data_[0] = value != 0 ? 1 : 0;
             break;
@@ -141,9 +147,8 @@ void SqlParam::SetText(std::u16string_view text) {
     text = TrimRight(text);
     if (type_ == SQL_VARYING) {
         text = text.substr(0, static_cast<std::size_t>(length_));
-        const auto size = static_cast<short>(text.size());
-        std::memcpy(data_, &size, sizeof size);
-        EncodeWindows1252(text, data_ + sizeof size);
+        Store(data_, static_cast<short>(text.size()));
+        EncodeWindows1252(text, data_ + sizeof(short));
         *indicator_ = 0;
         return;
     }
@@ -159,21 +164,15 @@ void SqlParam::SetText(std::u16string_view text) {
 
 void SqlParam::SetDateTime(const LocalDateTime& value) {
     switch (type_) {
-        case SQL_TYPE_DATE: {
-            const ISC_DATE date = ToIscDate(value);
-            std::memcpy(data_, &date, sizeof date);
+        case SQL_TYPE_DATE:
+            Store(data_, ToIscDate(value));
             break;
-        }
-        case SQL_TYPE_TIME: {
-            const ISC_TIME time = ToIscTime(value);
-            std::memcpy(data_, &time, sizeof time);
+        case SQL_TYPE_TIME:
+            Store(data_, ToIscTime(value));
             break;
-        }
-        case SQL_TIMESTAMP: {
-            const ISC_TIMESTAMP stamp{ToIscDate(value), ToIscTime(value)};
-            std::memcpy(data_, &stamp, sizeof stamp);
+        case SQL_TIMESTAMP:
+            Store(data_, ISC_TIMESTAMP{ToIscDate(value), ToIscTime(value)});
             break;
-        }
         case SQL_VARYING: {
             char text[32];
             std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", value.year, value.month, value.day,
@@ -195,21 +194,15 @@ std::int32_t SqlParam::AsInteger() const {
     std::int64_t value = 0;
     switch (type_) {
         case SQL_SHORT: {
-            short v;
-            std::memcpy(&v, data_, sizeof v);
-            value = v;
+            value = Load<short>(data_);
             break;
         }
         case SQL_LONG: {
-            ISC_LONG v;
-            std::memcpy(&v, data_, sizeof v);
-            value = v;
+            value = Load<ISC_LONG>(data_);
             break;
         }
         case SQL_INT64: {
-            ISC_INT64 v;
-            std::memcpy(&v, data_, sizeof v);
-            value = v;
+            value = Load<ISC_INT64>(data_);
             break;
         }
         case SQL_BOOLEAN:
@@ -228,8 +221,7 @@ std::u16string SqlParam::AsText() const {
     if (IsNull()) return {};
     switch (type_) {
         case SQL_VARYING: {
-            short size;
-            std::memcpy(&size, data_, sizeof size);
+            const auto size = Load<short>(data_);
             return std::u16string(
                 TrimRight(DecodeWindows1252(std::string_view(data_ + sizeof size, static_cast<std::size_t>(size)))));
         }
@@ -238,29 +230,16 @@ std::u16string SqlParam::AsText() const {
         case SQL_INT64:
         case SQL_BOOLEAN:
             return DecimalText(AsInteger());
-        case SQL_FLOAT: {
-            float v;
-            std::memcpy(&v, data_, sizeof v);
-            return DecimalText(std::llround(v));
-        }
-        case SQL_DOUBLE: {
-            double v;
-            std::memcpy(&v, data_, sizeof v);
-            return DecimalText(std::llround(v));
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE date;
-            std::memcpy(&date, data_, sizeof date);
-            return DateText(date);
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME time;
-            std::memcpy(&time, data_, sizeof time);
-            return TimeText(time);
-        }
+        case SQL_FLOAT:
+            return DecimalText(std::llround(Load<float>(data_)));
+        case SQL_DOUBLE:
+            return DecimalText(std::llround(Load<double>(data_)));
+        case SQL_TYPE_DATE:
+            return DateText(Load<ISC_DATE>(data_));
+        case SQL_TYPE_TIME:
+            return TimeText(Load<ISC_TIME>(data_));
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP stamp;
-            std::memcpy(&stamp, data_, sizeof stamp);
+            const auto stamp = Load<ISC_TIMESTAMP>(data_);
             return DateText(stamp.timestamp_date) + u" " + TimeText(stamp.timestamp_time);
         }
         default:

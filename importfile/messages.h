@@ -46,7 +46,10 @@ inline constexpr std::u16string_view kUsageFormat =
     u"Datumsformat der Exportdatei: LC_TIME, z. B. LC_TIME=de_DE.UTF-8\n"
     u"Mehr: man velkaro";
 
-// Database session texts, as the client layer words them.
+// Database session texts, as the client layer words them. A database
+// failure's message begins with these two lines (and an empty one between).
+inline constexpr std::u16string_view kIscErrorCode = u"ISC ERROR CODE:";
+inline constexpr std::u16string_view kIscErrorMessage = u"ISC ERROR MESSAGE:";
 inline constexpr std::u16string_view kInvalidConnectionPath = u"Invalid connection path";
 inline constexpr std::u16string_view kDpbTooLong = u"Invalid DPB: Contents over 255 characters";
 inline constexpr std::u16string_view kBlankSql = u"Blank SQL statement not allowed";
