@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <thread>
 
 #include "tests/support/recording_console.h"
@@ -78,20 +77,20 @@ TEST(InProcessRun, ACloseWhoseCommitIsRefusedRollsBackAndKeepsTheFailureOnItsWay
     // Once the old data is marked and the run waits for its export, its
     // attachment is named; then the export arrives with a header that lacks
     // fields, and the commit of the close after that failure is refused.
-    std::atomic<bool> marked{false};
     test::RecordingConsole console;
-    console.onLine = [&marked](std::u16string_view line) {
-        if (line == u"Markierung der alten Fahrzeugdaten") marked = true;
-    };
     std::thread exporter([&] {
-        while (!marked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A writer's open without blocking succeeds once the run has opened
+        // the FIFO: its marks are committed and it waits for the export.
+        int fd = -1;
+        for (int i = 0; i < 3000 && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0) return;
         db.Execute(
             "INSERT INTO CLOSE_REFUSED SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
             "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
-        const int fd = open(fifo.c_str(), O_WRONLY);
         const std::string header = "KDNR;NAME\r\n";
-        if (fd >= 0 && write(fd, header.data(), header.size()) > 0) close(fd);
+        if (write(fd, header.data(), header.size()) > 0) close(fd);
     });
     const std::string password = test::RequireTestServer().password;
     const int exitCode = velkaro::Run(EnvironmentFor(dir, console, {"-v"}, password.c_str()));

@@ -71,7 +71,9 @@ TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
         std::chrono::steady_clock::time_point sent;
         options.onOutput = [&, signal = signal](const std::string& out, pid_t child) {
             if (sent == std::chrono::steady_clock::time_point{} && Count(out, "Import Fahrzeug:") == 3) {
-                std::this_thread::sleep_for(300ms);  // the third call returns; the run waits for more
+                // The third call returns; then the run waits for more of the export.
+                for (int i = 0; i < 1000 && CountOf(run.db, "FZG_CALLS") != "3"; ++i) std::this_thread::sleep_for(10ms);
+                std::this_thread::sleep_for(100ms);
                 sent = std::chrono::steady_clock::now();
                 kill(child, signal);
             }

@@ -1,8 +1,7 @@
 // A console that keeps the lines it is given, for tests that drive a run in
-// the test's own process; it can refuse a line and call back on each.
+// the test's own process; it can refuse a line.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +20,9 @@ public:
     void WriteLine(std::u16string_view text) override {
         if (++count_ == failAt_) throw IoFailure(u"E/A-Fehler 28");
         lines.emplace_back(text);
-        if (onLine) onLine(text);
     }
 
     std::vector<std::u16string> lines;
-    std::function<void(std::u16string_view)> onLine;
 
 private:
     std::size_t failAt_;
