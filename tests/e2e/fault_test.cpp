@@ -16,18 +16,8 @@
 namespace velkaro {
 namespace {
 
-using test::Count;
-using test::CountOf;
-using test::Export;
-using test::ImportSetup;
-using test::kHeader;
-using test::ProcessOptions;
-using test::ProcessResult;
-using test::Row;
-using test::SettingsFor;
-using test::Watch;
-using test::WithPassword;
-using test::WithServerPassword;
+// The exports, setups and process helpers of the fault tests.
+using namespace test;
 
 constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, INAS400 FROM KUNDEN ORDER BY ID";
 constexpr char kVehicleTable[] =

@@ -22,18 +22,8 @@ namespace velkaro {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Count;
-using test::CountOf;
-using test::Export;
-using test::ImportSetup;
-using test::kHeader;
-using test::ProcessOptions;
-using test::ProcessResult;
-using test::Row;
-using test::SettingsFor;
-using test::Watch;
-using test::WithPassword;
-using test::WithServerPassword;
+// The exports, setups and process helpers of the fault tests.
+using namespace test;
 
 constexpr char kMarksDone[] = "Markierung der alten Fahrzeugdaten\r\n";
 
