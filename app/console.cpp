@@ -85,8 +85,8 @@ std::u16string ConsoleErrorText(int error) {
 }
 
 FdConsole::FdConsole(int fd, const char* journalStream, bool open) : fd_(fd), open_(open) {
-    struct stat info {};
     if (!open_) return;
+    struct stat info {};
     if (isatty(fd) == 1) {
         kind_ = ConsoleKind::Terminal;
         const std::string codeset = nl_langinfo(CODESET);
@@ -125,7 +125,7 @@ void FdConsole::WriteLine(std::u16string_view text) {
     // not for ever: a write blocked on a full pipe must not keep it.
     std::unique_lock lock(mutex_, std::defer_lock);
     (void)lock.try_lock_for(std::chrono::seconds(1));
-    if (!open_) throw IoFailure(IoErrorNumberText(kNoStandardOutput));
+    if (!open_) throw IoFailure(ConsoleErrorText(EBADF));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     SetLocaleFromEnvironment();
     try {
         velkaro::FdConsole console(STDOUT_FILENO, std::getenv("JOURNAL_STREAM"), stdoutOpen);
-        velkaro::WatchStopSignals(console);
+        const velkaro::StopSignalWatch watch(console);  // ends before the console does
         velkaro::RunEnvironment env;
         env.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
         env.console = &console;

@@ -18,6 +18,8 @@ FileDescriptor LockSettingsFile(const std::string& path) {
         result = ::flock(file.Get(), LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result != 0 && errno == EWOULDBLOCK) throw Failure(messages::kAlreadyRunning);
+    // Any other refusal (a file system without locks) leaves the run unlocked
+    // rather than stopping every run of the installation.
     return file;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "app/console.h"
@@ -35,6 +36,11 @@ std::u16string_view SignalName(int signal) {
     return u"?";
 }
 
+// The console a signal is reported on, null once the watch has ended. The
+// mutex keeps the console from going while a signal is being reported.
+std::mutex watchMutex;
+Console* watchedConsole = nullptr;
+
 [[noreturn]] void Stop(Console& console, int signal) {
     const std::u16string message = FormatText(messages::kStoppedBySignalFormat, {std::u16string(SignalName(signal))});
     try {
@@ -54,14 +60,25 @@ void BlockStopSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void WatchStopSignals(Console& console) {
-    std::thread([&console] {
+StopSignalWatch::StopSignalWatch(Console& console) {
+    {
+        const std::lock_guard lock(watchMutex);
+        watchedConsole = &console;
+    }
+    std::thread([] {
         const sigset_t set = StopSignals();
         for (;;) {
             int signal = 0;
-            if (sigwait(&set, &signal) == 0) Stop(console, signal);
+            if (sigwait(&set, &signal) != 0) continue;
+            const std::lock_guard lock(watchMutex);
+            if (watchedConsole != nullptr) Stop(*watchedConsole, signal);
         }
     }).detach();
+}
+
+StopSignalWatch::~StopSignalWatch() {
+    const std::lock_guard lock(watchMutex);
+    watchedConsole = nullptr;
 }
 
 }  // namespace velkaro

@@ -11,9 +11,17 @@ class Console;
 // Call before any thread exists: threads inherit the blocked set.
 void BlockStopSignals();
 
-// On a stop signal: one line through the console (standard error when even
-// that fails), then the process ends with exit code 1. What the server has
-// committed stays; nothing after the signal runs, the import date included.
-void WatchStopSignals(Console& console);
+// While it lives, a stop signal prints one line through the console
+// (standard error when even that fails) and ends the process with exit code
+// 1. What the server has committed stays; nothing after the signal runs, the
+// import date included. Once it is gone (the run has ended and the console
+// is about to go), stop signals are ignored and the exit code stands.
+class StopSignalWatch {
+public:
+    explicit StopSignalWatch(Console& console);
+    ~StopSignalWatch();
+    StopSignalWatch(const StopSignalWatch&) = delete;
+    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+};
 
 }  // namespace velkaro
