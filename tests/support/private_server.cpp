@@ -28,6 +28,17 @@ void PrivateServer::Start() {
     port_ = m[1];
     if (!std::regex_search(started.out, m, std::regex("ISC_PASSWORD='([^']*)'"))) throw std::runtime_error(started.out);
     password_ = m[1];
+    if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_SERIES='([0-9]+)"))) throw std::runtime_error(started.out);
+    series_ = std::stoi(m[1]);
+}
+
+void PrivateServer::Restart(const std::string& configuration) {
+    ProcessOptions options;
+    options.environment = {{"VELKARO_FB_CONF", configuration}};
+    if (kind_ == ServerKind::Legacy) options.environment.emplace_back("VELKARO_FB_LEGACY", "1");
+    const ProcessResult restarted =
+        RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "restart", dir_.Path()}, options);
+    if (restarted.exitCode != 0) throw std::runtime_error("firebird-server restart failed: " + restarted.err);
 }
 
 void PrivateServer::Stop() { RunProcess({VELKARO_SOURCE_DIR "/scripts/firebird-server", "stop", dir_.Path()}); }

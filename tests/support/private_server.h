@@ -22,6 +22,11 @@ public:
 
     void Start();
     void Stop();
+    // The same databases, users and port, the server restarted with these
+    // further lines in its firebird.conf ("WireCrypt = Required").
+    void Restart(const std::string& configuration);
+    // The Firebird series of the server: 3, 4, ...
+    int Series() const { return series_; }
     std::string Server() const { return "127.0.0.1/" + port_; }
     const std::string& Folder() const { return dir_.Path(); }
     std::string Path(const std::string& name = "fault.fdb") const { return dir_.Path() + "/data/" + name; }
@@ -33,6 +38,7 @@ private:
     ServerKind kind_;
     std::string port_;
     std::string password_;
+    int series_ = 0;
 };
 
 }  // namespace velkaro::test
