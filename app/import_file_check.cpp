@@ -16,11 +16,8 @@ void CheckImportFileExists(std::u16string_view fileName) {
     }
 }
 
-ImportFileDate TakeFileDate(std::u16string_view fileName) {
-    struct stat info {};
-    if (::stat(EncodeUtf8(fileName).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        throw Failure(messages::kFileAgeError);
-    }
+ImportFileDate TakeFileDate(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) throw Failure(messages::kFileAgeError);
     std::tm local{};
     const std::time_t seconds = info.st_mtim.tv_sec;
     if (localtime_r(&seconds, &local) == nullptr) throw Failure(messages::kFileAgeError);

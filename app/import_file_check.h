@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string_view>
 
 #include "importfile/file_stamp.h"
@@ -16,7 +18,9 @@ struct ImportFileDate {
     FileStamp stamp;     // to see at the end whether the file changed meanwhile
 };
 
-// Throws Failure "FileAgeError" when the date cannot be read or converted.
-ImportFileDate TakeFileDate(std::u16string_view fileName);
+// From the attributes of the open import file, so that the date stored is
+// that of the file the run reads. Throws Failure "FileAgeError" when the
+// file is a folder or the time cannot be converted.
+ImportFileDate TakeFileDate(const struct stat& info);
 
 }  // namespace velkaro

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "importfile/codepage.h"
+#include "importfile/failure.h"
 #include "importfile/file_descriptor.h"
+#include "importfile/io_error_text.h"
 #include "importfile/text.h"
 
 namespace velkaro {
@@ -15,14 +17,6 @@ namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
-
-std::u16string_view TrimBlanksAndTabs(std::u16string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t')) ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
-    return text.substr(begin, end - begin);
-}
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -42,9 +36,11 @@ std::u16string_view Unquote(std::u16string_view value) {
 // The file's first kMaxSettingsBytes, or nothing when it cannot be read
 // (missing, a folder ...). Opened without blocking and read no further, so
 // that a FIFO or a device such as /dev/zero neither hangs the run nor fills
-// its memory; what lies beyond counts as absent.
+// its memory; what lies beyond counts as absent. A process without a free
+// descriptor fails: that is no missing file.
 std::optional<std::string> ReadSettingsBytes(const std::string& path) {
     const FileDescriptor file = FileDescriptor::Open(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsOpen() && (errno == EMFILE || errno == ENFILE)) throw IoFailure(FileErrorText(errno));
     if (!file.IsOpen()) return std::nullopt;
     std::string bytes;
     char chunk[65536];

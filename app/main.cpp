@@ -65,8 +65,10 @@ int main(int argc, char** argv) {
     prctl(PR_SET_DUMPABLE, 0);
     const bool stdoutOpen = OccupyClosedStandardDescriptors();
     velkaro::BlockStopSignals();
-    // A closed pipe must show as EPIPE at the write, not end the process.
+    // A closed pipe must show as EPIPE at the write, and a write past a
+    // file-size limit as EFBIG ("E/A-Fehler 27"), not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     SetLocaleFromEnvironment();
     try {
         velkaro::FdConsole console(STDOUT_FILENO, std::getenv("JOURNAL_STREAM"), stdoutOpen);

@@ -1,15 +1,20 @@
 #include "app/run.h"
 
+#include <new>
+
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/import_file_check.h"
+#include "app/run_end.h"
 #include "app/run_lock.h"
 #include "app/settings.h"
+#include "database/call_timeout.h"
 #include "database/connection.h"
 #include "database/import_pass.h"
 #include "database/sql_statement.h"
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
+#include "importfile/import_file_reader.h"
 #include "importfile/messages.h"
 #include "importfile/text.h"
 
@@ -31,6 +36,7 @@ void RunDatabasePhase(DatabaseConnection& connection, DatabaseTransaction& trans
         customer.Bind(connection, transaction);
         vehicle.Bind(connection, transaction);
         RunImportPass(pass);
+        MarkImportComplete();
     } catch (...) {
         release();
         throw;
@@ -54,7 +60,7 @@ int Run(const RunEnvironment& env) {
         console.WriteLine(messages::kBanner);
         return 0;
     }
-    FileDescriptor lock;  // held to the very end, past the release of the session
+    FileDescriptor lock;  // held to the very end, past the release of the session and the import file
     try {
         const bool verbose = IsVerbose(env.arguments);
         transaction.BindTo(connection);
@@ -62,34 +68,38 @@ int Run(const RunEnvironment& env) {
             console.WriteLine(messages::kBanner);
             console.WriteLine(messages::kOpeningSettings);
         }
-        lock = LockSettingsFile(settingsPath);
+        lock = LockInstallation(env.executablePath);
         const Settings settings = ReadSettings(settingsPath, env.password);
         connection.SetServer(settings.server);
         connection.SetPath(settings.databasePath);
         connection.SetPassword(settings.password);
         connection.SetCharset(settings.charset);
         transaction.SetCommitMode(settings.commit);
+        SetCallTimeout(settings.timeout, [&console, seconds = settings.timeout.count()] {
+            EndRunFromOutside(console, FormatText(messages::kServerTimeoutFormat, {DecimalText(seconds)}));
+        });
 
+        // Opened once, before anything is marked: the run imports this file
+        // whole and stores its date, whatever is renamed into its place.
         CheckImportFileExists(settings.importFileName);
-        const ImportFileDate fileDate = TakeFileDate(settings.importFileName);
+        ImportFileReader reader;
+        reader.Open(settings.importFileName);
+        const ImportFileDate fileDate = TakeFileDate(reader.Status());
+        reader.ExpectUnchanged(fileDate.stamp);
         if (verbose) console.WriteLine(messages::kConnecting);
 
         SqlStatement customerStatement;
         SqlStatement vehicleStatement;
-        const ImportPassInputs pass{customerStatement,
-                                    vehicleStatement,
-                                    settings.importFileName,
-                                    settings.vocabulary,
-                                    verbose,
-                                    fileDate.date,
-                                    fileDate.stamp,
-                                    env.dateSettings,
-                                    env.today,
-                                    [&console](std::u16string_view line) { console.WriteLine(line); }};
+        const ImportPassInputs pass{
+            customerStatement,   vehicleStatement, reader,
+            settings.vocabulary, verbose,          fileDate.date,
+            env.dateSettings,    env.today,        [&console](std::u16string_view line) { console.WriteLine(line); }};
         RunDatabasePhase(connection, transaction, customerStatement, vehicleStatement, pass);
         return 0;
     } catch (const Failure& failure) {
         console.WriteLine(failure.Message());
+    } catch (const std::bad_alloc&) {
+        console.WriteLine(messages::kOutOfMemory);
     } catch (const std::exception& failure) {
         // Anything else the library raises (memory, for one) ends the run the same way.
         console.WriteLine(DecodeUtf8OrWindows1252(failure.what()));

@@ -5,22 +5,23 @@
 #include <cerrno>
 
 #include "importfile/failure.h"
+#include "importfile/io_error_text.h"
 #include "importfile/messages.h"
 
 namespace velkaro {
 
-FileDescriptor LockSettingsFile(const std::string& path) {
-    // Not waiting for a FIFO's writer: the settings reader treats it as empty.
-    FileDescriptor file = FileDescriptor::Open(path, O_RDONLY | O_NONBLOCK);
-    if (!file.IsOpen()) return file;
+FileDescriptor LockInstallation(const std::string& executablePath) {
+    const std::size_t slash = executablePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : executablePath.substr(0, slash);
+    FileDescriptor dir = FileDescriptor::Open(folder, O_RDONLY | O_DIRECTORY);
+    if (!dir.IsOpen() && (errno == EMFILE || errno == ENFILE)) throw IoFailure(FileErrorText(errno));
+    if (!dir.IsOpen()) return dir;
     int result;
     do {
-        result = ::flock(file.Get(), LOCK_EX | LOCK_NB);
+        result = ::flock(dir.Get(), LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result != 0 && errno == EWOULDBLOCK) throw Failure(messages::kAlreadyRunning);
-    // Any other refusal (a file system without locks) leaves the run unlocked
-    // rather than stopping every run of the installation.
-    return file;
+    return dir;
 }
 
 }  // namespace velkaro

@@ -24,18 +24,36 @@ HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value) {
     return HeaderVocabulary::Internal;
 }
 
+namespace {
+
+// The value as the key's choices compare it: blanks and tabs that stood
+// inside the quotes dropped too, letters in upper case.
+std::u16string ChoiceText(std::u16string_view value) { return AsciiUpper(TrimBlanksAndTabs(value)); }
+
+}  // namespace
+
 CommitMode ChooseCommitMode(std::u16string_view value) {
-    const std::u16string upper = AsciiUpper(value);
+    const std::u16string upper = ChoiceText(value);
     if (upper.empty() || upper == u"CLIENT") return CommitMode::Client;
     if (upper == u"SERVER") return CommitMode::Server;
     throw Failure(FormatText(messages::kBadSettingFormat, {u"COMMIT", value}));
 }
 
 ConnectionCharset ChooseCharset(std::u16string_view value) {
-    const std::u16string upper = AsciiUpper(value);
+    const std::u16string upper = ChoiceText(value);
     if (upper.empty() || upper == u"ISO8859_1") return ConnectionCharset::Iso8859_1;
     if (upper == u"WIN1252") return ConnectionCharset::Win1252;
     throw Failure(FormatText(messages::kBadSettingFormat, {u"CHARSET", value}));
+}
+
+std::chrono::seconds ChooseTimeout(std::u16string_view value) {
+    const std::u16string digits = ChoiceText(value);
+    if (digits.empty()) return kDefaultTimeout;
+    const bool number = digits.size() <= 9 && digits.find_first_not_of(u"0123456789") == std::u16string::npos;
+    if (!number) throw Failure(FormatText(messages::kBadSettingFormat, {u"TIMEOUT", value}));
+    long long seconds = 0;
+    for (const char16_t digit : digits) seconds = seconds * 10 + (digit - u'0');
+    return std::chrono::seconds(seconds);
 }
 
 Settings ReadSettings(const std::string& iniPath, const char* password) {
@@ -47,6 +65,7 @@ Settings ReadSettings(const std::string& iniPath, const char* password) {
     settings.vocabulary = ChooseHeaderVocabulary(ini.ReadString(u"IMPORT", u"DateiFormat", u""));
     settings.commit = ChooseCommitMode(ini.ReadString(u"SERVERINFO", u"COMMIT", u""));
     settings.charset = ChooseCharset(ini.ReadString(u"SERVERINFO", u"CHARSET", u""));
+    settings.timeout = ChooseTimeout(ini.ReadString(u"SERVERINFO", u"TIMEOUT", u""));
     if (password != nullptr) {
         const std::string_view bytes(password);
         settings.password = DecodeUtf8OrWindows1252(bytes);

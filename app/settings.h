@@ -2,6 +2,7 @@
 // database password, which is an installation setting (ISC_PASSWORD).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 #include "importfile/import_field.h"
 
 namespace velkaro {
+
+// Far beyond what the marking of a large customer table takes.
+inline constexpr std::chrono::seconds kDefaultTimeout{600};
 
 struct Settings {
     std::u16string server;
@@ -18,6 +22,7 @@ struct Settings {
     std::u16string password;
     CommitMode commit = CommitMode::Client;                    // COMMIT in [SERVERINFO]
     ConnectionCharset charset = ConnectionCharset::Iso8859_1;  // CHARSET in [SERVERINFO]
+    std::chrono::seconds timeout = kDefaultTimeout;            // TIMEOUT in [SERVERINFO]; 0: no bound
 };
 
 // The executable's path with the extension of its file name replaced by
@@ -29,13 +34,16 @@ std::string SettingsPathFor(std::string_view executablePath);
 HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value);
 
 // COMMIT is CLIENT or SERVER, CHARSET is ISO8859_1 or WIN1252, in any
-// letter case; a missing or empty key keeps the built-in behaviour. Throws
-// Failure "Ungültiger Wert für <key>: '<value>'" for any other value.
+// letter case; TIMEOUT is a number of seconds (at most nine digits), 0 for
+// no bound. Blanks around the value count for nothing, also inside quotes;
+// a missing or empty key keeps the built-in behaviour. Throws Failure
+// "Ungültiger Wert für <key>: '<value>'" for any other value.
 CommitMode ChooseCommitMode(std::u16string_view value);
 ConnectionCharset ChooseCharset(std::u16string_view value);
+std::chrono::seconds ChooseTimeout(std::u16string_view value);
 
-// What is missing is empty (or the default); only a COMMIT or CHARSET value
-// that names nothing known fails. password is the environment's
+// What is missing is empty (or the default); only a COMMIT, CHARSET or
+// TIMEOUT value that names nothing known fails. password is the environment's
 // ISC_PASSWORD, or null when it is unset.
 Settings ReadSettings(const std::string& iniPath, const char* password);
 

@@ -1,14 +1,12 @@
 #include "app/stop_signals.h"
 
 #include <pthread.h>
-#include <unistd.h>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "app/console.h"
-#include "importfile/failure.h"
+#include "app/run_end.h"
 #include "importfile/messages.h"
 #include "importfile/text.h"
 
@@ -42,15 +40,7 @@ std::mutex watchMutex;
 Console* watchedConsole = nullptr;
 
 [[noreturn]] void Stop(Console& console, int signal) {
-    const std::u16string message = FormatText(messages::kStoppedBySignalFormat, {std::u16string(SignalName(signal))});
-    try {
-        console.WriteLine(message);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "velkaro: %s\n", failure.what());
-    }
-    // Ends the process with the run where it is: the server keeps what was
-    // committed and drops the rest with the connection.
-    _exit(1);
+    EndRunFromOutside(console, FormatText(messages::kStoppedBySignalFormat, {std::u16string(SignalName(signal))}));
 }
 
 }  // namespace

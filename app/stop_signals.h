@@ -13,8 +13,10 @@ void BlockStopSignals();
 
 // While it lives, a stop signal prints one line through the console
 // (standard error when even that fails) and ends the process with exit code
-// 1. What the server has committed stays; nothing after the signal runs, the
-// import date included. Once it is gone (the run has ended and the console
+// 1, within two seconds whatever the output does (run_end.h). What the
+// server has committed stays; nothing after the signal runs, the import date
+// included; a signal after the import pass has returned ends the run as
+// done. Once it is gone (the run has ended and the console
 // is about to go), stop signals are ignored and the exit code stands.
 class StopSignalWatch {
 public:

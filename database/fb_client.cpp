@@ -14,6 +14,11 @@ bool Resolve(void* library, const char* name, F& function) {
     return function != nullptr;
 }
 
+template <typename F>
+bool Resolve(void* library, const char* name, ServerFunction<F>& call) {
+    return Resolve(library, name, call.function);
+}
+
 bool ResolveAll(void* library, FbClient& client) {
     return Resolve(library, "isc_attach_database", client.attach_database) &&
            Resolve(library, "isc_detach_database", client.detach_database) &&

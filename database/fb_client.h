@@ -4,24 +4,52 @@
 
 #include <ibase.h>
 
+#include "database/call_timeout.h"
+
 namespace velkaro {
 
+// A function of the library that talks to the server: each call is a
+// ServerCall, so the call timeout bounds it wherever it is made.
+template <typename F>
+struct ServerFunction;
+
+template <typename R, typename... A>
+struct ServerFunction<R (*)(A...)> {
+    R (*function)(A...) = nullptr;
+    R operator()(A... args) const {
+        const ServerCall call;
+        return function(args...);
+    }
+};
+
+// isc_start_transaction takes its databases as C varargs.
+template <typename R, typename... A>
+struct ServerFunction<R (*)(A..., ...)> {
+    R (*function)(A..., ...) = nullptr;
+    template <typename... V>
+    R operator()(A... args, V... more) const {
+        const ServerCall call;
+        return function(args..., more...);
+    }
+};
+
 struct FbClient {
-    decltype(&isc_attach_database) attach_database;
-    decltype(&isc_detach_database) detach_database;
-    decltype(&isc_database_info) database_info;
-    decltype(&isc_start_transaction) start_transaction;
-    decltype(&isc_commit_retaining) commit_retaining;
-    decltype(&isc_commit_transaction) commit_transaction;
-    decltype(&isc_rollback_transaction) rollback_transaction;
-    decltype(&isc_dsql_allocate_statement) dsql_allocate_statement;
-    decltype(&isc_dsql_prepare) dsql_prepare;
-    decltype(&isc_dsql_describe) dsql_describe;
-    decltype(&isc_dsql_describe_bind) dsql_describe_bind;
-    decltype(&isc_dsql_sql_info) dsql_sql_info;
-    decltype(&isc_dsql_execute) dsql_execute;
-    decltype(&isc_dsql_execute2) dsql_execute2;
-    decltype(&isc_dsql_free_statement) dsql_free_statement;
+    ServerFunction<decltype(&isc_attach_database)> attach_database;
+    ServerFunction<decltype(&isc_detach_database)> detach_database;
+    ServerFunction<decltype(&isc_database_info)> database_info;
+    ServerFunction<decltype(&isc_start_transaction)> start_transaction;
+    ServerFunction<decltype(&isc_commit_retaining)> commit_retaining;
+    ServerFunction<decltype(&isc_commit_transaction)> commit_transaction;
+    ServerFunction<decltype(&isc_rollback_transaction)> rollback_transaction;
+    ServerFunction<decltype(&isc_dsql_allocate_statement)> dsql_allocate_statement;
+    ServerFunction<decltype(&isc_dsql_prepare)> dsql_prepare;
+    ServerFunction<decltype(&isc_dsql_describe)> dsql_describe;
+    ServerFunction<decltype(&isc_dsql_describe_bind)> dsql_describe_bind;
+    ServerFunction<decltype(&isc_dsql_sql_info)> dsql_sql_info;
+    ServerFunction<decltype(&isc_dsql_execute)> dsql_execute;
+    ServerFunction<decltype(&isc_dsql_execute2)> dsql_execute2;
+    ServerFunction<decltype(&isc_dsql_free_statement)> dsql_free_statement;
+    // Local: texts and codes out of a status vector.
     decltype(&fb_interpret) interpret;
     decltype(&isc_sqlcode) sqlcode;
 };

@@ -24,7 +24,7 @@ public:
 
 private:
     void Print(std::u16string_view text) { inputs_.print(text); }
-    void FinishLine(const CallParameters& p);
+    void FinishLine(const CallParameters& p, bool hasVin);
     void CallCustomer(const CallParameters& p, std::int32_t id);
     void CallVehicle(const CallParameters& p);
 
@@ -50,16 +50,15 @@ ImportCounters ImportPass::Run() {
     vehicle_.Prepare();
     const CallParameters params = ParametersOf(customer_, vehicle_);
 
-    ImportFileReader reader;  // closed on every way out of the pass
-    reader.Open(inputs_.fileName);
-    reader.ExpectUnchanged(inputs_.fileStamp);
+    ImportFileReader& reader = inputs_.reader;
     const ColumnMap map = BuildColumnMap(reader.ReadLine(), inputs_.vocabulary);
     CheckColumnMap(map);
     LineBinder binder(params, map, inputs_.dateSettings, inputs_.today);
     while (!reader.AtEnd()) {
         binder.BindLine(reader.ReadLine());
-        FinishLine(params);
+        FinishLine(params, binder.LineHasVin());
     }
+    reader.VerifyUnchanged();
     reader.Close();
 
     if (inputs_.verbose) {
@@ -74,11 +73,12 @@ ImportCounters ImportPass::Run() {
     return counters_;
 }
 
-void ImportPass::FinishLine(const CallParameters& p) {
+void ImportPass::FinishLine(const CallParameters& p, bool hasVin) {
     const std::int32_t id = p.id->AsInteger();
     if (id == 0) return;
     if (!lastCustomer_ || id != *lastCustomer_) CallCustomer(p, id);
-    CallVehicle(p);
+    // A VIN whose key is 0 is still a vehicle: the database decides on it.
+    if (hasVin) CallVehicle(p);
 }
 
 void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
@@ -96,7 +96,6 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
 
 void ImportPass::CallVehicle(const CallParameters& p) {
     try {
-        if (p.fzid->AsInteger() == 0) return;
         if (inputs_.verbose) Print(std::u16string(messages::kImportVehicle) + p.fgstt1->AsText() + p.fgstt2->AsText());
         vehicle_.Execute();
         ++counters_.vehicles;

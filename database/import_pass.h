@@ -9,22 +9,24 @@
 #include <string_view>
 
 #include "importfile/date_reading.h"
-#include "importfile/file_stamp.h"
 #include "importfile/import_field.h"
 #include "importfile/local_date_time.h"
 
 namespace velkaro {
 
+class ImportFileReader;
 class SqlStatement;
 
 struct ImportPassInputs {
     SqlStatement& customerStatement;
     SqlStatement& vehicleStatement;
-    std::u16string fileName;
+    // Opened by the run before the marking and closed by it; the pass reads
+    // it from the header on and checks after the last line that it did not
+    // change (ExpectUnchanged is set).
+    ImportFileReader& reader;
     HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
     bool verbose = false;
     LocalDateTime fileDate;
-    FileStamp fileStamp;  // taken with fileDate; the file must still match it at its end
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
     std::function<void(std::u16string_view)> print;

@@ -100,6 +100,7 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             params_.email->SetText(text);
             break;
         case ImportField::FGSTNR: {
+            lineHasVin_ = !text.empty();
             params_.fzid->SetInteger(VehicleKey(text));
             const VinParts parts = SplitVin(text);
             params_.fgstt1->SetText(parts.first);

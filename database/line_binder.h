@@ -54,6 +54,10 @@ public:
     // not reach counts as empty, so nothing is left over from an earlier
     // line. Conversion and binding failures are thrown.
     void BindLine(std::u16string_view line);
+    // Whether the line's VIN token has text: only then is there a vehicle to
+    // send. Its key (a CRC-16) is 0 for about one VIN in 65,536 too, so the
+    // key cannot tell.
+    bool LineHasVin() const { return lineHasVin_; }
 
 private:
     void Route(ImportField field, std::u16string_view text);
@@ -65,6 +69,7 @@ private:
     std::vector<ImportToken> tokens_;
     std::u16string linePhone_;
     std::u16string lineMobile_;
+    bool lineHasVin_ = false;
 };
 
 }  // namespace velkaro

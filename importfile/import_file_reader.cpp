@@ -45,7 +45,7 @@ bool ImportFileReader::Fill() {
     if (n < 0) throw IoFailure(FileErrorText(errno));
     if (n == 0) {
         eof_ = true;
-        CheckUnchanged();
+        VerifyUnchanged();
         return false;
     }
     len_ = static_cast<std::size_t>(n);
@@ -69,6 +69,7 @@ std::u16string_view ImportFileReader::ReadLine() {
         const unsigned char* begin = buffer_.data() + pos_;
         const unsigned char* stop = FindLineEndByte(begin, buffer_.data() + len_);
         const std::size_t old = line_.size();
+        if (old + static_cast<std::size_t>(stop - begin) > kMaxLineLength) throw Failure(messages::kBadImportFile);
         line_.resize(old + static_cast<std::size_t>(stop - begin));
         DecodeWindows1252(begin, static_cast<std::size_t>(stop - begin), line_.data() + old);
         pos_ += static_cast<std::size_t>(stop - begin);
@@ -83,11 +84,15 @@ bool ImportFileReader::AtEnd() {
     return buffer_[pos_] == kEndOfFileMark;
 }
 
-void ImportFileReader::CheckUnchanged() const {
-    if (!expected_ || !expected_->regular) return;
+struct stat ImportFileReader::Status() const {
     struct stat info {};
     if (::fstat(file_.Get(), &info) != 0) throw IoFailure(FileErrorText(errno));
-    if (StampOf(info) != *expected_) throw Failure(messages::kImportFileChanged);
+    return info;
+}
+
+void ImportFileReader::VerifyUnchanged() const {
+    if (!expected_ || !expected_->regular) return;
+    if (StampOf(Status()) != *expected_) throw Failure(messages::kImportFileChanged);
 }
 
 void ImportFileReader::Close() noexcept {

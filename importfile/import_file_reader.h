@@ -3,8 +3,10 @@
 // A line ends at LF, CR LF, a Ctrl-Z byte or the end of the file; a CR that
 // is not followed by LF is dropped. Ctrl-Z where a line would begin is the end
 // of the file. The file is read through one fixed buffer, so memory does not
-// grow with the file (only with the longest line).
+// grow with the file (only with the longest line, which is bounded).
 #pragma once
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -16,6 +18,11 @@
 
 namespace velkaro {
 
+// Real export lines are a few hundred bytes; a line beyond this (a file
+// without line ends, a device such as /dev/zero) ends the run with Failure
+// "Fehler in der Importdatei!" before it can take the machine's memory.
+inline constexpr std::size_t kMaxLineLength = std::size_t{4} << 20;
+
 class ImportFileReader {
 public:
     ImportFileReader();
@@ -25,12 +32,18 @@ public:
 
     // Throws IoFailure with the program's text for the cause.
     void Open(std::u16string_view fileName);
-    // At the end of the file, before its last line is handed out, the open
-    // file must still match the stamp (when that is of a regular file), else
-    // Failure "Importdatei während des Imports geändert" is thrown: a file
-    // cut or extended while it is read would import half a line or be
+    // The open file's attributes (fstat); throws IoFailure.
+    struct stat Status() const;
+    // The open file must still match the stamp (when that is of a regular
+    // file) when a read meets the end of the file, before its last line is
+    // handed out, and at VerifyUnchanged; else Failure "Importdatei während
+    // des Imports geändert" is thrown: a file cut, extended or rewritten
+    // while it is read would import half a line, or a mix of two exports,
     // reported as read whole.
     void ExpectUnchanged(const FileStamp& stamp) { expected_ = stamp; }
+    // After the last line, whatever ended the data (the end of the file, the
+    // Ctrl-Z end mark): the content cannot skip the check.
+    void VerifyUnchanged() const;
     // The next line, valid until the next call; empty at the end of the file.
     std::u16string_view ReadLine();
     // True when no byte is left or the next byte is Ctrl-Z. May read ahead.
@@ -39,8 +52,6 @@ public:
 
 private:
     bool Fill();
-
-    void CheckUnchanged() const;
 
     FileDescriptor file_;
     std::optional<FileStamp> expected_;

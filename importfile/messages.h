@@ -22,6 +22,7 @@ inline constexpr std::u16string_view kTooManyOpenFiles = u"Zu viele geöffnete D
 inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
 inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
 inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
+inline constexpr std::u16string_view kOutOfMemory = u"Nicht genügend Arbeitsspeicher";
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";
@@ -32,6 +33,7 @@ inline constexpr std::u16string_view kSummaryFormat = u"Kunde: %d Fahrzeuge: %d 
 inline constexpr std::u16string_view kStoppedBySignalFormat = u"Import abgebrochen durch Signal %s";
 inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
+inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
 
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =

@@ -11,6 +11,8 @@ namespace velkaro {
 std::u16string_view Trim(std::u16string_view text);
 // Removes only the trailing ones.
 std::u16string_view TrimRight(std::u16string_view text);
+// Removes leading and trailing blanks and tabs only: the settings file's rule.
+std::u16string_view TrimBlanksAndTabs(std::u16string_view text);
 
 // Maps a to z to A to Z and leaves every other character alone.
 std::u16string AsciiUpper(std::u16string_view text);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
 #include "importfile/codepage.h"
 #include "importfile/failure.h"
@@ -15,10 +16,26 @@
 namespace velkaro {
 namespace {
 
+template <typename F>
+std::u16string ThrowsMessage(F call) {
+    try {
+        call();
+    } catch (const Failure& f) {
+        return f.Message();
+    }
+    return u"";
+}
+
+struct stat StatusOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("stat " + path);
+    return info;
+}
+
 std::u16string FailureOf(const std::string& path) {
     try {
         CheckImportFileExists(DecodeUtf8(path).value());
-        (void)TakeFileDate(DecodeUtf8(path).value());
+        (void)TakeFileDate(StatusOf(path));
     } catch (const Failure& f) {
         return f.Message();
     }
@@ -36,6 +53,8 @@ TEST(ImportFileCheck, OnlyAnExistingNonFolderCounts) {
     EXPECT_EQ(FailureOf(dir.Path()), u"Datei nicht gefunden");
     EXPECT_EQ(FailureOf(dir.File("missing")), u"Datei nicht gefunden");
     EXPECT_EQ(FailureOf(""), u"Datei nicht gefunden");
+    // A folder put where the export was, after the check.
+    EXPECT_EQ(ThrowsMessage([&] { (void)TakeFileDate(StatusOf(dir.Path())); }), u"FileAgeError");
 }
 
 TEST(ImportFileCheck, FileDateIsLocalTimeWithMilliseconds) {
@@ -48,7 +67,7 @@ TEST(ImportFileCheck, FileDateIsLocalTimeWithMilliseconds) {
     const std::string previous = saved ? saved : "";
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
-    const LocalDateTime date = TakeFileDate(DecodeUtf8(file).value()).date;
+    const LocalDateTime date = TakeFileDate(StatusOf(file)).date;
     if (saved) {
         setenv("TZ", previous.c_str(), 1);
     } else {

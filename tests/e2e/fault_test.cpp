@@ -131,15 +131,37 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
     EXPECT_EQ(CountOf(db, "FZG_CALLS"), "1001");
     EXPECT_LT(large.peakRssKb - small.peakRssKb, 2048) << small.peakRssKb << " KiB, then " << large.peakRssKb << " KiB";
 
-    // One line of 50 MB: read whole, its name cut to the parameter's length.
-    {
-        std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
-        out << kHeader << "777777;" << std::string(50 << 20, 'x') << ";;;;;;;;;;;VIN77;;;;\r\n";
+    // A line up to the bound is read whole, its name cut to the parameter's
+    // length; one beyond it (or a file without line ends, or /dev/zero) ends
+    // the run before it can take the machine's memory.
+    struct WideLine {
+        std::size_t nameBytes;
+        const char* out;
+        int exitCode;
+    };
+    const std::string vinPart = ";;;;;;;;;;;VIN77;;;;";
+    const std::size_t fixedBytes = std::string("777777;").size() + vinPart.size();
+    for (const WideLine& wideLine : {WideLine{(4u << 20) - fixedBytes, "", 0},
+                                     WideLine{(4u << 20) - fixedBytes + 1, "Fehler in der Importdatei!\r\n", 1},
+                                     WideLine{200u << 20, "Fehler in der Importdatei!\r\n", 1}}) {
+        SCOPED_TRACE(wideLine.nameBytes);
+        db.Execute("DELETE FROM KD_CALLS");
+        {
+            std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
+            out << kHeader << "777777;" << std::string(wideLine.nameBytes, 'x') << vinPart << "\r\n";
+        }
+        const ProcessResult wide = program.Run({}, WithServerPassword());
+        EXPECT_EQ(wide.out, wideLine.out);
+        EXPECT_EQ(wide.exitCode, wideLine.exitCode);
+        EXPECT_LT(wide.peakRssKb - small.peakRssKb, 64 * 1024) << "KiB";
+        EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"),
+                  wideLine.exitCode == 0 ? std::vector<Row>{{std::string(40, 'x')}} : std::vector<Row>{});
     }
-    const ProcessResult wide = program.Run({}, WithServerPassword());
-    EXPECT_EQ(wide.exitCode, 0) << wide.out;
-    EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"),
-              (std::vector<Row>{{std::string(40, 'x')}}));
+    program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=/dev/zero\n");
+    const ProcessResult zero = program.Run({}, WithServerPassword());
+    EXPECT_EQ(zero.out, "Fehler in der Importdatei!\r\n");
+    EXPECT_EQ(zero.exitCode, 1);
+    EXPECT_LT(zero.peakRssKb - small.peakRssKb, 64 * 1024) << "KiB";
 }
 
 TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {

@@ -1,0 +1,45 @@
+#include "app/run_end.h"
+
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "app/console.h"
+
+namespace velkaro {
+namespace {
+
+// Stop signals and the call timeout promise an end within two seconds; the
+// console waits up to one second for a line in progress.
+constexpr auto kLineBound = std::chrono::milliseconds(1500);
+
+std::atomic<bool> importComplete{false};
+
+}  // namespace
+
+void MarkImportComplete() { importComplete = true; }
+
+void EndRunFromOutside(Console& console, std::u16string_view line) {
+    if (importComplete) _exit(0);
+    try {
+        std::thread([] {
+            std::this_thread::sleep_for(kLineBound);
+            _exit(1);
+        }).detach();
+    } catch (const std::exception&) {
+        // No thread for the bound: the line is still worth trying.
+    }
+    try {
+        console.WriteLine(line);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "velkaro: %s\n", failure.what());
+    }
+    // Ends the process with the run where it is: the server keeps what was
+    // committed and drops the rest with the connection.
+    _exit(1);
+}
+
+}  // namespace velkaro

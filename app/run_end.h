@@ -1,0 +1,22 @@
+// How a run ends from another thread than its own (a stop signal, a server
+// call past its time limit): at once, with one line if that can be written
+// within a bound, whatever standard output does. A full pipe that nobody
+// reads must not keep the process alive.
+#pragma once
+
+#include <string_view>
+
+namespace velkaro {
+
+class Console;
+
+// The import pass has returned: the run is done but for closing the session.
+void MarkImportComplete();
+
+// Writes the line through the console (standard error when that fails) and
+// ends the process with exit code 1; should the write not return within
+// kLineBound, the process ends without it. Once the import is complete it
+// ends with exit code 0 and no line: the work is done and committed.
+[[noreturn]] void EndRunFromOutside(Console& console, std::u16string_view line);
+
+}  // namespace velkaro
