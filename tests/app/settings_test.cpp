@@ -103,14 +103,25 @@ TEST(ReadSettings, TakesTheFourKeysAndThePasswordFromTheEnvironment) {
     EXPECT_EQ(s.charset, ConnectionCharset::Iso8859_1);
 }
 
-TEST(ReadSettings, CommitAndCharsetTakeTheirNamesInAnyCaseAndRefuseTheRest) {
+TEST(ReadSettings, CommitCharsetAndTimeoutTakeTheirValuesAndRefuseTheRest) {
     test::TempDir dir;
     const struct {
         const char* lines;
         CommitMode commit;
         ConnectionCharset charset;
         std::u16string failure;  // empty when the values are taken
+        std::chrono::seconds timeout = kDefaultTimeout;
     } cases[] = {
+        // Blanks inside the quotes count for nothing either.
+        {"COMMIT=\" Server \"\nCHARSET=' win1252\t'\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
+        {"TIMEOUT=30\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(30)},
+        {"TIMEOUT = \" 0 \"\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(0)},
+        {"TIMEOUT=\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(600)},
+        {"TIMEOUT=999999999\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(999999999)},
+        {"TIMEOUT=-5\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für TIMEOUT: '-5'"},
+        {"TIMEOUT=10s\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für TIMEOUT: '10s'"},
+        {"TIMEOUT=1000000000\n", CommitMode::Client, ConnectionCharset::Iso8859_1,
+         u"Ungültiger Wert für TIMEOUT: '1000000000'"},
         {"COMMIT=SERVER\nCHARSET=WIN1252\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
         {"commit = server \ncharset=\"win1252\"\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
         {"COMMIT=Client\nCHARSET=iso8859_1\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u""},
@@ -127,6 +138,7 @@ TEST(ReadSettings, CommitAndCharsetTakeTheirNamesInAnyCaseAndRefuseTheRest) {
             const Settings s = ReadSettings(ini, nullptr);
             EXPECT_EQ(s.commit, c.commit);
             EXPECT_EQ(s.charset, c.charset);
+            EXPECT_EQ(s.timeout, c.timeout);
         } else {
             EXPECT_THAT([&] { ReadSettings(ini, nullptr); }, test::ThrowsText(c.failure));
         }

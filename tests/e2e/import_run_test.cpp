@@ -147,6 +147,23 @@ TEST_F(ImportRun, LinesWhoseCustomerNumberIsZeroCallNothing) {
     EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"5"}}));
 }
 
+// The key of a VIN is a CRC-16, 0 for about one VIN in 65,536: such a
+// vehicle is sent like any other; only a line without a VIN has none.
+TEST_F(ImportRun, AVehicleIsSentByItsVinWhateverItsKey) {
+    ASSERT_EQ(VehicleKey(u"WVWZZZ1JZXW046184"), 0);
+    ASSERT_NE(VehicleKey(u"WVWZZZ1JZXW000001"), 0);
+    const ProcessResult r = Import(
+        File({Customer("4711", "WVWZZZ1JZXW000001"), Customer("4711", "WVWZZZ1JZXW046184"), Customer("4711", "")}),
+        {"-v"});
+    EXPECT_EQ(r.out, std::string(kVerboseStart) +
+                         "Import Kunde:4711\r\nImport Fahrzeug:WVWZZZ1JZXW000001\r\n"
+                         "Import Fahrzeug:WVWZZZ1JZXW046184\r\nKunde: 1 Fahrzeuge: 2 Fehler: 0\r\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(VehicleCalls("P2_FZID, P3_FGSTT1 || P4_FGSTT2"),
+              (std::vector<Row>{{std::to_string(VehicleKey(u"WVWZZZ1JZXW000001")), "WVWZZZ1JZXW000001"},
+                                {"0", "WVWZZZ1JZXW046184"}}));
+}
+
 TEST_F(ImportRun, PrivateNumbersWinWhateverTheColumnOrder) {
     struct PhoneCase {
         std::string telfa, telpriv, mobilfa, mobilpriv, tel1, tel2;

@@ -147,6 +147,44 @@ TEST(ProgramRun, SettingsFileThatIsNoRegularFileNeitherHangsNorGrows) {
     EXPECT_LT(zero.peakRssKb, 64 * 1024);
 }
 
+// Limits a service manager or ulimit can set: each ends the run with its
+// own message, never a silent death or a wrong one.
+TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
+    test::ProgramFolder program;
+    program.WriteIni("[SERVERINFO]\nIP=127.0.0.1/1\nPATH=/x.fdb\n[IMPORT]\nDATEI=import.txt\n");
+    program.WriteImport("KDNR\r\n");
+    const std::string out = program.Root().File("out.txt");
+    const struct {
+        const char* limit;
+        const char* redirect;
+        const char* stdoutBytes;
+        const char* stderrBytes;
+    } cases[] = {
+        // A write past a file-size limit fails as EFBIG, not by SIGXFSZ.
+        {"--fsize=20", " > \"$1\"", "Velkaro Version 1.0.", "velkaro: E/A-Fehler 27\n"},
+        // No descriptor left for the settings file: that is no missing file.
+        {"--nofile=4", "",
+         "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nZu viele ge\xF6"
+         "ffnete Dateien\r\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::filesystem::remove(out);
+        const ProcessResult limited = test::RunProcess(
+            {"sh", "-c", std::string("exec prlimit ") + c.limit + " \"$0\" -v" + c.redirect, program.Executable(), out},
+            [&] {
+                ProcessOptions o;
+                o.workingDirectory = program.WorkDir();
+                o.environment = {{"LC_ALL", std::nullopt}, {"LANG", std::nullopt}, {"LC_TIME", "de_DE.UTF-8"}};
+                return o;
+            }());
+        EXPECT_EQ(limited.exitCode, 1);
+        EXPECT_EQ(*c.redirect ? test::ReadFileBytes(out) : limited.out, c.stdoutBytes);
+        EXPECT_EQ(limited.err, c.stderrBytes);
+    }
+}
+
 TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
     test::ProgramFolder program;
     program.WriteImport("x");

@@ -3,6 +3,7 @@
 // or leave the password readable. Each case against a real server.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -86,37 +87,107 @@ TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
 }
 
 TEST(UnattendedRun, ASecondRunOfTheSameInstallationEndsBeforeItConnects) {
-    WaitingImport first(kHeader);
-    first.db.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (999, 'Alt', 'J')");
-    std::promise<pid_t> waiting;
+    // The lock must survive what editors, sed -i, configuration management
+    // and package upgrades do to the settings file.
+    const auto replaceByRename = [](const std::string& ini) {
+        const std::string real = std::filesystem::canonical(ini).string();
+        std::ifstream in(real, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(real + ".new", std::ios::binary) << bytes << "; edited\n";
+        std::filesystem::rename(real + ".new", real);
+    };
+    const struct {
+        const char* what;
+        bool linked;  // the settings beside the program a link, as the package lays them out
+        std::function<void(const std::string& ini)> change;
+    } cases[] = {
+        {"left alone", false, [](const std::string&) {}},
+        {"replaced by rename", false, replaceByRename},
+        {"edited in place", false,
+         [](const std::string& ini) { std::ofstream(ini, std::ios::app | std::ios::binary) << "; edited\n"; }},
+        {"reached through a link, its file replaced", true, replaceByRename},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitingImport first(kHeader);
+        const std::string ini = first.program.BinDir() + "/velkaro.ini";
+        if (c.linked) {
+            const std::string etc = first.program.Root().File("etc.ini");
+            std::filesystem::rename(ini, etc);
+            std::filesystem::create_symlink(etc, ini);
+        }
+        first.db.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (999, 'Alt', 'J')");
+        std::promise<pid_t> waiting;
+        ProcessOptions options = WithServerPassword();
+        options.timeoutSeconds = 60;
+        options.onOutput = [&waiting, told = false](const std::string& out, pid_t child) mutable {
+            if (!told && out.find(kMarksDone) != std::string::npos) {
+                told = true;
+                waiting.set_value(child);
+            }
+            return Watch::Continue;
+        };
+        auto firstRun = std::async(std::launch::async, [&] { return first.program.Run({"-v"}, options); });
+        auto marked = waiting.get_future();
+        ASSERT_EQ(marked.wait_for(30s), std::future_status::ready);
+        const pid_t firstPid = marked.get();
+        // The first run has marked everything and waits for its export.
+        first.db.Execute("UPDATE KUNDEN SET INAS400 = 'J' WHERE ID = 999");
+        c.change(ini);
+
+        const ProcessResult second = first.program.Run({"-v"}, WithServerPassword());
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_EQ(second.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nImport l\xE4uft bereits\r\n");
+        EXPECT_EQ(first.db.Query("SELECT INAS400 FROM KUNDEN WHERE ID = 999"), (std::vector<Row>{{"J"}}));
+
+        kill(firstPid, SIGTERM);
+        EXPECT_EQ(firstRun.get().exitCode, 1);
+        // Once the first has ended, the next run goes ahead.
+        first.program.WriteImport(Export(1));
+        std::filesystem::remove(ini);
+        first.program.WriteIni(SettingsFor(first.db.Server(), first.db.Path()));
+        const ProcessResult later = first.program.Run({}, WithServerPassword());
+        EXPECT_EQ(later.exitCode, 0) << later.out;
+    }
+}
+
+// A stop signal ends the run within two seconds whatever its output does:
+// here a pipe that nobody reads, full, so that every write blocks.
+TEST(UnattendedRun, AStopSignalEndsARunWhoseOutputIsAFullPipe) {
+    ImportSetup setup(5000);
+    const std::string fifo = setup.program.Root().File("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading and never read.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     ProcessOptions options = WithServerPassword();
     options.timeoutSeconds = 60;
-    options.onOutput = [&waiting, told = false](const std::string& out, pid_t child) mutable {
-        if (!told && out.find(kMarksDone) != std::string::npos) {
-            told = true;
-            waiting.set_value(child);
-        }
-        return Watch::Continue;
-    };
-    auto firstRun = std::async(std::launch::async, [&] { return first.program.Run({"-v"}, options); });
-    auto marked = waiting.get_future();
-    ASSERT_EQ(marked.wait_for(30s), std::future_status::ready);
-    const pid_t firstPid = marked.get();
-    // The first run has marked everything and waits for its export.
-    first.db.Execute("UPDATE KUNDEN SET INAS400 = 'J' WHERE ID = 999");
-
-    const ProcessResult second = first.program.Run({"-v"}, WithServerPassword());
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_EQ(second.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nImport l\xE4uft bereits\r\n");
-    EXPECT_EQ(first.db.Query("SELECT INAS400 FROM KUNDEN WHERE ID = 999"), (std::vector<Row>{{"J"}}));
-
-    kill(firstPid, SIGTERM);
-    EXPECT_EQ(firstRun.get().exitCode, 1);
-    // Once the first has ended, the next run goes ahead.
-    first.program.WriteImport(Export(1));
-    first.program.WriteIni(SettingsFor(first.db.Server(), first.db.Path()));
-    const ProcessResult later = first.program.Run({}, WithServerPassword());
-    EXPECT_EQ(later.exitCode, 0) << later.out;
+    auto run = std::async(std::launch::async, [&] {
+        return RunProcess({"sh", "-c", "exec \"$0\" -v > \"$1\"", setup.program.Executable(), fifo}, [&] {
+            ProcessOptions o = options;
+            o.workingDirectory = setup.program.WorkDir();
+            o.environment.push_back({"LC_TIME", "de_DE.UTF-8"});
+            return o;
+        }());
+    });
+    // The pipe holds 64 KiB, a few thousand progress lines; then the run blocks.
+    std::string calls = CountOf(setup.db, "KD_CALLS");
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(500ms);
+        const std::string now = CountOf(setup.db, "KD_CALLS");
+        if (now == calls && now != "0") break;
+        calls = now;
+    }
+    ASSERT_NE(calls, "0");
+    ASSERT_NE(calls, "5000") << "the run did not block on its output";
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunProcess({"pkill", "-TERM", "-f", "^" + setup.program.Executable() + " -v$"}).exitCode, 0);
+    const ProcessResult r = run.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 2500ms);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    close(reader);
+    EXPECT_EQ(LastImport(setup.db), kNoImportDate);
 }
 
 TEST(UnattendedRun, AClosedStandardOutputNeverReachesTheDatabaseConnection) {
@@ -182,21 +253,43 @@ std::string PaddedExport(int customers) {
     return text.replace(text.find("MODELLBEZ"), 9, "PAD;MODELLBEZ");
 }
 
+// The same export with other customers (numbers from 5001 on), as a later
+// export of the dealer system would be.
+std::string OtherCustomers(int customers) {
+    std::string text = PaddedExport(customers);
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos && at + 2 < text.size();
+         at = text.find("\r\n", at + 2)) {
+        text.insert(at + 2, "50");
+    }
+    return text;
+}
+
 TEST(UnattendedRun, AnExportThatChangesWhileItIsReadEndsTheRunWithoutImportDate) {
+    const auto rewrite = [](const std::string& end) {
+        return [end](const std::string& path) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << OtherCustomers(3000) << end;
+        };
+    };
     const struct {
         const char* what;
         int customers;
+        const char* end;  // after the last line
         std::function<void(const std::string& path)> change;
     } cases[] = {
-        {"cut to half", 2000,
+        {"cut to half", 2000, "",
          [](const std::string& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); }},
-        {"appended to", 200,
+        {"appended to", 200, "",
+         [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "99999;Neu\r\n"; }},
+        {"rewritten in place", 3000, "", rewrite("")},
+        // The end mark ends the data before a read meets the end of the file.
+        {"rewritten in place, ending in the end mark", 3000, "\x1A", rewrite("\x1A")},
+        {"appended to behind the end mark", 200, "\x1A",
          [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "99999;Neu\r\n"; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImportSetup setup(0);
-        const std::string path = setup.program.WriteImport(PaddedExport(c.customers));
+        const std::string path = setup.program.WriteImport(PaddedExport(c.customers) + c.end);
         ProcessOptions options = WithServerPassword();
         bool changed = false;
         options.onOutput = [&](const std::string& out, pid_t) {
@@ -216,6 +309,77 @@ TEST(UnattendedRun, AnExportThatChangesWhileItIsReadEndsTheRunWithoutImportDate)
         EXPECT_EQ(setup.db.Query("SELECT COUNT(*) FROM FZG_CALLS WHERE P7_TYPBEZ IS DISTINCT FROM 'Golf' "
                                  "OR P9_ZULDAT IS DISTINCT FROM DATE '2019-12-24'"),
                   (std::vector<Row>{{"0"}}));
+    }
+}
+
+TEST(UnattendedRun, AnExportRenamedIntoPlaceDuringTheMarkingLeavesTheRunItsFile) {
+    ImportSetup setup(0);
+    const std::string path = setup.program.WriteImport(Export(3));
+    const timespec written[2] = {{1719837296, 789000000}, {1719837296, 789000000}};  // 2024-07-01 14:34:56.789 CEST
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), written, 0), 0);
+    const std::string next = setup.program.WriteImport(OtherCustomers(5), "next.txt");
+    ProcessOptions options = WithServerPassword();
+    options.onOutput = [&, renamed = false](const std::string& out, pid_t) mutable {
+        if (!renamed && out.find("Markierung der alten Kundendaten") != std::string::npos) {
+            std::filesystem::rename(next, path);  // as README advises the dealer system to do
+            renamed = true;
+        }
+        return Watch::Continue;
+    };
+    const ProcessResult r = setup.program.Run({"-v"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(EndsWith(r.out, "Kunde: 3 Fahrzeuge: 5 Fehler: 0\r\n")) << r.out;
+    EXPECT_EQ(setup.db.Query("SELECT LIST(P1_ID) FROM (SELECT P1_ID FROM KD_CALLS ORDER BY SEQ)"),
+              (std::vector<Row>{{"1,2,3"}}));
+    EXPECT_EQ(setup.db.Query("SELECT CAST(LASTIMPORT AS VARCHAR(24)) FROM EINSTELLUNGEN WHERE ID = 1"),
+              (std::vector<Row>{{"2024-07-01 14:34:56.7890"}}));
+}
+
+// A server that stops answering (here: its process stopped) holds no call
+// for longer than TIMEOUT, the attach included.
+TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
+    test::PrivateServer server;
+    test::CreateSchemaDatabase(server.Dsn(), server.Password());
+    std::ifstream pidFile(server.Folder() + "/server.pid");
+    pid_t serverPid = 0;
+    pidFile >> serverPid;
+    ASSERT_GT(serverPid, 0);
+    test::ProgramFolder program;
+    program.WriteImport(Export(3000));
+    program.WriteIni(test::SettingsFor(server.Server(), server.Path(), "TIMEOUT = \"2\"\n"));
+    for (const int frozenAfter : {0, 100}) {  // customers sent before the server stops
+        SCOPED_TRACE(frozenAfter);
+        ProcessOptions options = test::WithPassword(server.Password());
+        options.timeoutSeconds = 60;
+        std::chrono::steady_clock::time_point frozen;
+        if (frozenAfter == 0) {
+            kill(serverPid, SIGSTOP);
+            frozen = std::chrono::steady_clock::now();
+        }
+        options.onOutput = [&](const std::string& out, pid_t) {
+            if (frozenAfter > 0 && frozen == std::chrono::steady_clock::time_point{} &&
+                Count(out, "Import Kunde:") >= static_cast<std::size_t>(frozenAfter)) {
+                kill(serverPid, SIGSTOP);
+                frozen = std::chrono::steady_clock::now();
+            }
+            return Watch::Continue;
+        };
+        const ProcessResult r = program.Run({"-v"}, options);
+        const auto took = std::chrono::steady_clock::now() - frozen;
+        kill(serverPid, SIGCONT);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_LT(took, 5s);
+        EXPECT_GE(took, 2s);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(EndsWith(r.out, "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n")) << r.out;
+        EXPECT_EQ(Count(r.out, "Keine Antwort"), 1u);
+        const auto lastImport =
+            test::QueryDatabase(server.Dsn(), server.Password(), "SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1");
+        EXPECT_EQ(lastImport, kNoImportDate);
+        if (frozenAfter == 0) {
+            EXPECT_EQ(test::QueryDatabase(server.Dsn(), server.Password(), "SELECT COUNT(*) FROM KD_CALLS"),
+                      (std::vector<Row>{{"0"}}));
+        }
     }
 }
 
