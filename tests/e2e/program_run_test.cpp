@@ -172,7 +172,11 @@ TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
         SCOPED_TRACE(c.limit);
         std::filesystem::remove(out);
         const ProcessResult limited = test::RunProcess(
-            {"sh", "-c", std::string("exec prlimit ") + c.limit + " \"$0\" -v" + c.redirect, program.Executable(), out},
+            // Descriptors the test runner left open would count against the limit.
+            {"bash", "-c",
+             std::string("fd=3; while [ $fd -lt 64 ]; do eval \"exec $fd>&-\"; fd=$((fd + 1)); done; exec prlimit ") +
+                 c.limit + " \"$0\" -v" + c.redirect,
+             program.Executable(), out},
             [&] {
                 ProcessOptions o;
                 o.workingDirectory = program.WorkDir();
