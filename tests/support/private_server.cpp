@@ -28,7 +28,8 @@ void PrivateServer::Start() {
     port_ = m[1];
     if (!std::regex_search(started.out, m, std::regex("ISC_PASSWORD='([^']*)'"))) throw std::runtime_error(started.out);
     password_ = m[1];
-    if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_SERIES='([0-9]+)"))) throw std::runtime_error(started.out);
+    if (!std::regex_search(started.out, m, std::regex("VELKARO_FB_SERIES='([0-9]+)")))
+        throw std::runtime_error(started.out);
     series_ = std::stoi(m[1]);
 }
 
