@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
-#include "importfile/io_error_text.h"
-#include "importfile/messages.h"
+#include "base/codepage.h"
+#include "base/failure.h"
+#include "base/io_error_text.h"
+#include "base/messages.h"
 
 namespace velkaro {
 namespace {

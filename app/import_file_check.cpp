@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <ctime>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
-#include "importfile/messages.h"
+#include "base/codepage.h"
+#include "base/failure.h"
+#include "base/messages.h"
 
 namespace velkaro {
 

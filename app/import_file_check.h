@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "importfile/file_stamp.h"
-#include "importfile/local_date_time.h"
+#include "base/file_stamp.h"
+#include "base/local_date_time.h"
 
 namespace velkaro {
 

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <optional>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
-#include "importfile/file_descriptor.h"
-#include "importfile/io_error_text.h"
-#include "importfile/text.h"
+#include "base/codepage.h"
+#include "base/failure.h"
+#include "base/file_descriptor.h"
+#include "base/io_error_text.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

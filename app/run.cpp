@@ -10,13 +10,13 @@
 #include "app/settings.h"
 #include "database/call_timeout.h"
 #include "database/connection.h"
-#include "database/import_pass.h"
+#include "importpass/import_pass.h"
 #include "database/sql_statement.h"
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "importfile/import_file_reader.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

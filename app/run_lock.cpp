@@ -4,9 +4,9 @@
 #include <sys/file.h>
 #include <cerrno>
 
-#include "importfile/failure.h"
-#include "importfile/io_error_text.h"
-#include "importfile/messages.h"
+#include "base/failure.h"
+#include "base/io_error_text.h"
+#include "base/messages.h"
 
 namespace velkaro {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "importfile/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 namespace velkaro {
 

@@ -1,10 +1,10 @@
 #include "app/settings.h"
 
 #include "app/ini_reader.h"
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/codepage.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 

@@ -7,8 +7,8 @@
 
 #include "app/console.h"
 #include "app/run_end.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

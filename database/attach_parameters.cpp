@@ -3,9 +3,9 @@
 #include <ibase.h>
 
 #include "database/database_error.h"
-#include "importfile/codepage.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/codepage.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 

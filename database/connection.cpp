@@ -7,8 +7,8 @@
 #include "database/database_error.h"
 #include "database/fb_client.h"
 #include "database/info_buffer.h"
-#include "importfile/codepage.h"
-#include "importfile/messages.h"
+#include "base/codepage.h"
+#include "base/messages.h"
 
 namespace velkaro {
 namespace {

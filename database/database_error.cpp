@@ -1,9 +1,9 @@
 #include "database/database_error.h"
 
 #include "database/fb_client.h"
-#include "importfile/codepage.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/codepage.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <ibase.h>
 
-#include "importfile/failure.h"
+#include "base/failure.h"
 
 namespace velkaro {
 

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "database/database_error.h"
-#include "importfile/messages.h"
+#include "base/messages.h"
 
 namespace velkaro {
 namespace {

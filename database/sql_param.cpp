@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "importfile/integer_text.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

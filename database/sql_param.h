@@ -10,7 +10,7 @@
 
 #include <ibase.h>
 
-#include "importfile/local_date_time.h"
+#include "base/local_date_time.h"
 
 namespace velkaro {
 

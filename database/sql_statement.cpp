@@ -7,9 +7,9 @@
 #include "database/fb_client.h"
 #include "database/info_buffer.h"
 #include "database/named_markers.h"
-#include "importfile/codepage.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/codepage.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "importfile/failure.h"
+#include "base/failure.h"
 #include "importfile/line_splitter.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "importfile/file_descriptor.h"
-#include "importfile/file_stamp.h"
+#include "base/file_descriptor.h"
+#include "base/file_stamp.h"
 
 namespace velkaro {
 

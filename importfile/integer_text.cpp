@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "importfile/failure.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

@@ -1,6 +1,6 @@
 #include "importfile/line_splitter.h"
 
-#include "importfile/text.h"
+#include "base/text.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

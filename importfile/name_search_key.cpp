@@ -1,7 +1,7 @@
 #include "importfile/name_search_key.h"
 
-#include "importfile/codepage.h"
-#include "importfile/text.h"
+#include "base/codepage.h"
+#include "base/text.h"
 
 namespace velkaro {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "database/line_binder.h"
+#include "importpass/line_binder.h"
 #include "database/sql_param.h"
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
 #include "scripts/bench/sample_export.h"

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "tests/support/failure_matchers.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace velkaro {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ini_reader.h"
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "tests/support/failure_matchers.h"
 #include "tests/support/temp_dir.h"
 

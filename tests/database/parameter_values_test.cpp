@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "importfile/failure.h"
+#include "base/failure.h"
 #include "tests/database/session_fixture.h"
 
 namespace velkaro {

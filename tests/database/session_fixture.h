@@ -5,7 +5,7 @@
 
 #include "database/connection.h"
 #include "database/sql_statement.h"
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "tests/support/test_database.h"
 
 namespace velkaro::test {

@@ -3,7 +3,7 @@
 #include "database/attach_parameters.h"
 #include "database/database_error.h"
 #include "database/named_markers.h"
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "tests/support/failure_matchers.h"
 
 namespace velkaro {

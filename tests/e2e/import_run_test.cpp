@@ -10,7 +10,7 @@
 #include <ctime>
 #include <map>
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "importfile/vehicle_fields.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/support/test_database.h"

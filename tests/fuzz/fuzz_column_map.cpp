@@ -1,9 +1,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "importfile/column_map.h"
-#include "importfile/failure.h"
+#include "base/failure.h"
 #include "importfile/line_splitter.h"
 #include "tests/fuzz/fuzz_check.h"
 

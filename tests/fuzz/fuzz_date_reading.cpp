@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "importfile/date_reading.h"
-#include "importfile/text.h"
+#include "base/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using namespace velkaro;

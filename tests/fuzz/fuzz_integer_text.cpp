@@ -1,10 +1,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "importfile/integer_text.h"
-#include "importfile/text.h"
+#include "base/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using namespace velkaro;

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 #include "importfile/line_splitter.h"
 #include "tests/fuzz/fuzz_check.h"
 

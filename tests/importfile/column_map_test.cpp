@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "importfile/failure.h"
+#include "base/failure.h"
 #include "tests/support/failure_matchers.h"
 
 namespace velkaro {

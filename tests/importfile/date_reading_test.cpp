@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 
 namespace velkaro {
 namespace {

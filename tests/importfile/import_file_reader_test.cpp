@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "tests/support/failure_matchers.h"
 #include "tests/support/temp_dir.h"
 

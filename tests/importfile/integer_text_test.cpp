@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "importfile/codepage.h"
-#include "importfile/failure.h"
+#include "base/codepage.h"
+#include "base/failure.h"
 #include "tests/support/failure_matchers.h"
 
 namespace velkaro {

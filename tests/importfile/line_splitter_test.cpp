@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 
 namespace velkaro {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "importfile/failure.h"
+#include "base/failure.h"
 
 namespace velkaro::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/console.h"
-#include "importfile/failure.h"
+#include "base/failure.h"
 
 namespace velkaro::test {
 

@@ -1,4 +1,4 @@
-#include "importfile/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>

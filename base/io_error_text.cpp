@@ -1,9 +1,9 @@
-#include "importfile/io_error_text.h"
+#include "base/io_error_text.h"
 
 #include <cerrno>
 
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 

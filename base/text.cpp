@@ -1,4 +1,4 @@
-#include "importfile/text.h"
+#include "base/text.h"
 
 #include <locale.h>
 #include <clocale>

@@ -1,16 +1,16 @@
-#include "database/import_pass.h"
+#include "importpass/import_pass.h"
 
 #include <optional>
 
 #include "database/database_error.h"
-#include "database/line_binder.h"
+#include "importpass/line_binder.h"
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
-#include "importfile/failure.h"
+#include "base/failure.h"
 #include "importfile/import_file_reader.h"
-#include "importfile/messages.h"
-#include "importfile/text.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace velkaro {
 namespace {

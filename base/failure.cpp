@@ -1,6 +1,6 @@
-#include "importfile/failure.h"
+#include "base/failure.h"
 
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 
 namespace velkaro {
 

@@ -10,7 +10,7 @@
 
 #include "importfile/date_reading.h"
 #include "importfile/import_field.h"
-#include "importfile/local_date_time.h"
+#include "base/local_date_time.h"
 
 namespace velkaro {
 

@@ -1,4 +1,4 @@
-#include "database/line_binder.h"
+#include "importpass/line_binder.h"
 
 #include <bitset>
 

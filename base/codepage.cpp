@@ -1,4 +1,4 @@
-#include "importfile/codepage.h"
+#include "base/codepage.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
