@@ -8,15 +8,15 @@
 #include "app/run_end.h"
 #include "app/run_lock.h"
 #include "app/settings.h"
-#include "database/call_timeout.h"
-#include "database/connection.h"
-#include "importpass/import_pass.h"
-#include "database/sql_statement.h"
 #include "base/codepage.h"
 #include "base/failure.h"
-#include "importfile/import_file_reader.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "database/call_timeout.h"
+#include "database/connection.h"
+#include "database/sql_statement.h"
+#include "importfile/import_file_reader.h"
+#include "importpass/import_pass.h"
 
 namespace velkaro {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <ibase.h>
 
-#include "database/database_error.h"
 #include "base/codepage.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "database/database_error.h"
 
 namespace velkaro {
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "base/codepage.h"
+#include "base/messages.h"
 #include "database/attach_parameters.h"
 #include "database/database_error.h"
 #include "database/fb_client.h"
 #include "database/info_buffer.h"
-#include "base/codepage.h"
-#include "base/messages.h"
 
 namespace velkaro {
 namespace {

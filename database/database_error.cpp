@@ -1,9 +1,9 @@
 #include "database/database_error.h"
 
-#include "database/fb_client.h"
 #include "base/codepage.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "database/fb_client.h"
 
 namespace velkaro {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include "database/database_error.h"
 #include "base/messages.h"
+#include "database/database_error.h"
 
 namespace velkaro {
 namespace {

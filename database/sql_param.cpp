@@ -9,9 +9,9 @@
 
 #include "base/codepage.h"
 #include "base/failure.h"
-#include "importfile/integer_text.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "importfile/integer_text.h"
 
 namespace velkaro {
 namespace {

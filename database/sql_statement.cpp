@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "base/codepage.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "database/fb_client.h"
 #include "database/info_buffer.h"
 #include "database/named_markers.h"
-#include "base/codepage.h"
-#include "base/messages.h"
-#include "base/text.h"
 
 namespace velkaro {
 namespace {

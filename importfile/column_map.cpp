@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/failure.h"
-#include "importfile/line_splitter.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "importfile/line_splitter.h"
 
 namespace velkaro {
 

@@ -2,15 +2,15 @@
 
 #include <optional>
 
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "database/database_error.h"
-#include "importpass/line_binder.h"
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
-#include "base/failure.h"
 #include "importfile/import_file_reader.h"
-#include "base/messages.h"
-#include "base/text.h"
+#include "importpass/line_binder.h"
 
 namespace velkaro {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/local_date_time.h"
 #include "importfile/date_reading.h"
 #include "importfile/import_field.h"
-#include "base/local_date_time.h"
 
 namespace velkaro {
 

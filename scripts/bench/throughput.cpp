@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "importpass/line_binder.h"
-#include "database/sql_param.h"
 #include "base/codepage.h"
+#include "database/sql_param.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
+#include "importpass/line_binder.h"
 #include "scripts/bench/sample_export.h"
 
 using namespace velkaro;

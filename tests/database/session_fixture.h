@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/codepage.h"
 #include "database/connection.h"
 #include "database/sql_statement.h"
-#include "base/codepage.h"
 #include "tests/support/test_database.h"
 
 namespace velkaro::test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/codepage.h"
 #include "database/attach_parameters.h"
 #include "database/database_error.h"
 #include "database/named_markers.h"
-#include "base/codepage.h"
 #include "tests/support/failure_matchers.h"
 
 namespace velkaro {

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "base/codepage.h"
-#include "importfile/column_map.h"
 #include "base/failure.h"
+#include "importfile/column_map.h"
 #include "importfile/line_splitter.h"
 #include "tests/fuzz/fuzz_check.h"
 

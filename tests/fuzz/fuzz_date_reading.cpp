@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/codepage.h"
-#include "importfile/date_reading.h"
 #include "base/text.h"
+#include "importfile/date_reading.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using namespace velkaro;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "importfile/name_search_key.h"
 #include "base/text.h"
+#include "importfile/name_search_key.h"
 #include "importfile/vehicle_fields.h"
 
 namespace velkaro {
