@@ -11,6 +11,7 @@
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/line_binder.h"
+#include "importpass/procedure_calls.h"
 
 namespace velkaro {
 namespace {

@@ -38,16 +38,6 @@ struct ImportCounters {
     int errors = 0;
 };
 
-inline constexpr std::u16string_view kCustomerCallSql =
-    u"EXECUTE PROCEDURE INSERT_KD(:ID,:NAME1,:NAME2,:STRASSE,:LAND,:PLZ,:ORT,1,1,NULL,:TEL1,:TEL2,NULL,NULL,"
-    u"NULL,NULL,:EMAIL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,:SUCH,NULL,NULL)";
-inline constexpr std::u16string_view kVehicleCallSql =
-    u"EXECUTE PROCEDURE INSERT_FZG(:KDID,:FZID,:FGSTT1,:FGSTT2,NULL,NULL,:TYPBEZ,NULL,:ZULDAT,:KM,NULL,NULL,"
-    u"NULL,NULL,NULL,:KENNZ,NULL,NULL,NULL)";
-inline constexpr std::u16string_view kMarkCustomersSql = u"UPDATE KUNDEN set INAS400='N'";
-inline constexpr std::u16string_view kMarkVehiclesSql = u"UPDATE FZG set INAS400='N'";
-inline constexpr std::u16string_view kStoreImportDateSql = u"UPDATE EINSTELLUNGEN SET LASTIMPORT=:Datum WHERE ID=1";
-
 // Everything but a failing procedure call ends the pass as an exception.
 ImportCounters RunImportPass(const ImportPassInputs& inputs);
 

@@ -3,7 +3,6 @@
 #include <bitset>
 
 #include "database/sql_param.h"
-#include "database/sql_statement.h"
 #include "importfile/integer_text.h"
 #include "importfile/name_search_key.h"
 #include "importfile/vehicle_fields.h"
@@ -20,13 +19,6 @@ LocalDateTime AtMidnight(std::chrono::year_month_day date) {
 }
 
 }  // namespace
-
-CallParameters ParametersOf(SqlStatement& c, SqlStatement& v) {
-    // Marker order of the two call texts.
-    return CallParameters{&c.Param(0), &c.Param(1), &c.Param(2), &c.Param(3),  &c.Param(4), &c.Param(5), &c.Param(6),
-                          &c.Param(7), &c.Param(8), &c.Param(9), &c.Param(10), &v.Param(0), &v.Param(1), &v.Param(2),
-                          &v.Param(3), &v.Param(4), &v.Param(5), &v.Param(6),  &v.Param(7)};
-}
 
 LineBinder::LineBinder(const CallParameters& params, const ColumnMap& map, const DateSettings& dateSettings,
                        std::function<std::chrono::year_month_day()> today)

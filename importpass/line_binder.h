@@ -13,37 +13,9 @@
 #include "importfile/column_map.h"
 #include "importfile/date_reading.h"
 #include "importfile/line_splitter.h"
+#include "importpass/procedure_calls.h"
 
 namespace velkaro {
-
-class SqlParam;
-class SqlStatement;
-
-// The parameters of INSERT_KD and INSERT_FZG that the import fills.
-struct CallParameters {
-    SqlParam* id;
-    SqlParam* name1;
-    SqlParam* name2;
-    SqlParam* strasse;
-    SqlParam* land;
-    SqlParam* plz;
-    SqlParam* ort;
-    SqlParam* tel1;
-    SqlParam* tel2;
-    SqlParam* email;
-    SqlParam* such;
-    SqlParam* kdid;
-    SqlParam* fzid;
-    SqlParam* fgstt1;
-    SqlParam* fgstt2;
-    SqlParam* typbez;
-    SqlParam* zuldat;
-    SqlParam* km;
-    SqlParam* kennz;
-};
-
-// By position in the prepared customer and vehicle calls.
-CallParameters ParametersOf(SqlStatement& customerCall, SqlStatement& vehicleCall);
 
 class LineBinder {
 public:

@@ -80,12 +80,16 @@ TEST(InProcessRun, ACloseWhoseCommitIsRefusedRollsBackAndKeepsTheFailureOnItsWay
     test::RecordingConsole console;
     std::thread exporter([&] {
         // A writer's open without blocking succeeds once the run has opened
-        // the FIFO: its marks are committed and it waits for the export.
+        // the FIFO, which it does before it connects; then the run marks the
+        // old data and waits for the header.
         int fd = -1;
         for (int i = 0; i < 3000 && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (fd < 0) return;
+        for (int i = 0; i < 3000 && db.Query("SELECT INAS400 FROM KUNDEN") != std::vector<test::Row>{{"N"}}; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         db.Execute(
             "INSERT INTO CLOSE_REFUSED SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
             "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");

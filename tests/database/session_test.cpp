@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "database/database_error.h"
-#include "importpass/import_pass.h"
+#include "importpass/procedure_calls.h"
 #include "tests/database/session_fixture.h"
 #include "tests/support/failure_matchers.h"
 

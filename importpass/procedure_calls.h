@@ -1,0 +1,83 @@
+// The statements of the import pass in one place: the two procedure calls
+// with the parameter each of their markers fills, the markings and the
+// import date. A marker renamed, added or moved in a call text without its
+// row here fails the test that compares the two (procedure_calls_test).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace velkaro {
+
+class SqlParam;
+class SqlStatement;
+
+// The parameters of INSERT_KD and INSERT_FZG that the import fills.
+struct CallParameters {
+    SqlParam* id;
+    SqlParam* name1;
+    SqlParam* name2;
+    SqlParam* strasse;
+    SqlParam* land;
+    SqlParam* plz;
+    SqlParam* ort;
+    SqlParam* tel1;
+    SqlParam* tel2;
+    SqlParam* email;
+    SqlParam* such;
+    SqlParam* kdid;
+    SqlParam* fzid;
+    SqlParam* fgstt1;
+    SqlParam* fgstt2;
+    SqlParam* typbez;
+    SqlParam* zuldat;
+    SqlParam* km;
+    SqlParam* kennz;
+};
+
+struct MarkerSlot {
+    std::u16string_view marker;
+    SqlParam* CallParameters::*parameter;
+};
+
+inline constexpr std::u16string_view kCustomerCallSql =
+    u"EXECUTE PROCEDURE INSERT_KD(:ID,:NAME1,:NAME2,:STRASSE,:LAND,:PLZ,:ORT,1,1,NULL,:TEL1,:TEL2,NULL,NULL,"
+    u"NULL,NULL,:EMAIL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,:SUCH,NULL,NULL)";
+// In the order of the markers of kCustomerCallSql.
+inline constexpr std::array<MarkerSlot, 11> kCustomerCallMarkers = {{
+    {u"ID", &CallParameters::id},
+    {u"NAME1", &CallParameters::name1},
+    {u"NAME2", &CallParameters::name2},
+    {u"STRASSE", &CallParameters::strasse},
+    {u"LAND", &CallParameters::land},
+    {u"PLZ", &CallParameters::plz},
+    {u"ORT", &CallParameters::ort},
+    {u"TEL1", &CallParameters::tel1},
+    {u"TEL2", &CallParameters::tel2},
+    {u"EMAIL", &CallParameters::email},
+    {u"SUCH", &CallParameters::such},
+}};
+
+inline constexpr std::u16string_view kVehicleCallSql =
+    u"EXECUTE PROCEDURE INSERT_FZG(:KDID,:FZID,:FGSTT1,:FGSTT2,NULL,NULL,:TYPBEZ,NULL,:ZULDAT,:KM,NULL,NULL,"
+    u"NULL,NULL,NULL,:KENNZ,NULL,NULL,NULL)";
+// In the order of the markers of kVehicleCallSql.
+inline constexpr std::array<MarkerSlot, 8> kVehicleCallMarkers = {{
+    {u"KDID", &CallParameters::kdid},
+    {u"FZID", &CallParameters::fzid},
+    {u"FGSTT1", &CallParameters::fgstt1},
+    {u"FGSTT2", &CallParameters::fgstt2},
+    {u"TYPBEZ", &CallParameters::typbez},
+    {u"ZULDAT", &CallParameters::zuldat},
+    {u"KM", &CallParameters::km},
+    {u"KENNZ", &CallParameters::kennz},
+}};
+
+inline constexpr std::u16string_view kMarkCustomersSql = u"UPDATE KUNDEN set INAS400='N'";
+inline constexpr std::u16string_view kMarkVehiclesSql = u"UPDATE FZG set INAS400='N'";
+inline constexpr std::u16string_view kStoreImportDateSql = u"UPDATE EINSTELLUNGEN SET LASTIMPORT=:Datum WHERE ID=1";
+
+// The parameters of the two prepared calls, each found by its marker's name.
+CallParameters ParametersOf(SqlStatement& customerCall, SqlStatement& vehicleCall);
+
+}  // namespace velkaro
