@@ -1,6 +1,8 @@
 #include "app/run.h"
 
+#include <exception>
 #include <new>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/console.h"
@@ -11,6 +13,7 @@
 #include "base/codepage.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "base/scope_exit.h"
 #include "base/text.h"
 #include "database/call_timeout.h"
 #include "database/connection.h"
@@ -21,46 +24,85 @@
 namespace velkaro {
 namespace {
 
-// Open, bind, import; the statements are freed (customer, then vehicle) and
-// the session closed on every way out. A failing close takes the place of
-// a failure already on its way.
-void RunDatabasePhase(DatabaseConnection& connection, DatabaseTransaction& transaction, SqlStatement& customer,
-                      SqlStatement& vehicle, const ImportPassInputs& pass) {
-    const auto release = [&] {
-        customer.Free();
-        vehicle.Free();
-        connection.Close();
+// A person asking for help never starts an import: the exit code when the
+// arguments ask for the usage or the version.
+std::optional<int> AnswerHelpOrVersion(const RunEnvironment& env, const std::string& settingsPath) {
+    if (HasArgument(env.arguments, "--help")) {
+        env.console->WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
+        return 0;
+    }
+    if (HasArgument(env.arguments, "--version")) {
+        env.console->WriteLine(messages::kBanner);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Server, path, password and the session's keys to the two objects, and the
+// bound of every server call.
+void ConfigureSession(const Settings& settings, DatabaseConnection& connection, DatabaseTransaction& transaction,
+                      Console& console) {
+    connection.SetServer(settings.server);
+    connection.SetPath(settings.databasePath);
+    connection.SetPassword(settings.password);
+    connection.SetCharset(settings.charset);
+    transaction.SetCommitMode(settings.commit);
+    SetCallTimeout(settings.timeout, [&console, seconds = settings.timeout.count()] {
+        EndRunFromOutside(console, FormatText(messages::kServerTimeoutFormat, {DecimalText(seconds)}));
+    });
+}
+
+// Open, bind, import; then the statements are freed (customer, then
+// vehicle) and the session closed, on the way out of a failure too. A
+// failing close takes the place of a failure already on its way, so it
+// cannot run from a destructor.
+void RunDatabasePhase(DatabaseConnection& connection, DatabaseTransaction& transaction, const ImportPassInputs& pass) {
+    const auto close = [&] {
+        pass.customerStatement.Free();
+        pass.vehicleStatement.Free();
+        CloseSession(transaction, connection);
     };
     try {
         connection.Open();
-        customer.Bind(connection, transaction);
-        vehicle.Bind(connection, transaction);
+        pass.customerStatement.Bind(connection, transaction);
+        pass.vehicleStatement.Bind(connection, transaction);
         RunImportPass(pass);
         MarkImportComplete();
     } catch (...) {
-        release();
+        close();
         throw;
     }
-    release();
+    close();
+}
+
+// The failure's own text, the one line of the top-level failure path.
+std::u16string FailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+        return f.Message();
+    } catch (const std::bad_alloc&) {
+        return std::u16string(messages::kOutOfMemory);
+    } catch (const std::exception& f) {
+        // Anything else the libraries raise ends the run the same way.
+        return DecodeUtf8OrWindows1252(f.what());
+    }
 }
 
 }  // namespace
 
 int Run(const RunEnvironment& env) {
     Console& console = *env.console;
+    const std::string settingsPath = SettingsPathFor(env.executablePath);
+    if (const std::optional<int> answered = AnswerHelpOrVersion(env, settingsPath)) return *answered;
+
+    // Declared first, so released last: the lock outlives the session.
+    FileDescriptor lock;
     DatabaseConnection connection;
     DatabaseTransaction transaction;
-    const std::string settingsPath = SettingsPathFor(env.executablePath);
-    // A person asking for help never starts an import.
-    if (HasArgument(env.arguments, "--help")) {
-        console.WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
-        return 0;
-    }
-    if (HasArgument(env.arguments, "--version")) {
-        console.WriteLine(messages::kBanner);
-        return 0;
-    }
-    FileDescriptor lock;  // held to the very end, past the release of the session and the import file
+    // Whatever a failure left open goes, the transaction before the
+    // connection; after a completed run both are closed already.
+    const ScopeExit freeSession([&]() noexcept { FreeSession(transaction, connection); });
     try {
         const bool verbose = IsVerbose(env.arguments);
         transaction.BindTo(connection);
@@ -70,14 +112,7 @@ int Run(const RunEnvironment& env) {
         }
         lock = LockInstallation(env.executablePath);
         const Settings settings = ReadSettings(settingsPath, env.password);
-        connection.SetServer(settings.server);
-        connection.SetPath(settings.databasePath);
-        connection.SetPassword(settings.password);
-        connection.SetCharset(settings.charset);
-        transaction.SetCommitMode(settings.commit);
-        SetCallTimeout(settings.timeout, [&console, seconds = settings.timeout.count()] {
-            EndRunFromOutside(console, FormatText(messages::kServerTimeoutFormat, {DecimalText(seconds)}));
-        });
+        ConfigureSession(settings, connection, transaction, console);
 
         // Opened once, before anything is marked: the run imports this file
         // whole and stores its date, whatever is renamed into its place.
@@ -94,18 +129,11 @@ int Run(const RunEnvironment& env) {
             customerStatement,   vehicleStatement, reader,
             settings.vocabulary, verbose,          fileDate.date,
             env.dateSettings,    env.today,        [&console](std::u16string_view line) { console.WriteLine(line); }};
-        RunDatabasePhase(connection, transaction, customerStatement, vehicleStatement, pass);
+        RunDatabasePhase(connection, transaction, pass);
         return 0;
-    } catch (const Failure& failure) {
-        console.WriteLine(failure.Message());
-    } catch (const std::bad_alloc&) {
-        console.WriteLine(messages::kOutOfMemory);
-    } catch (const std::exception& failure) {
-        // Anything else the library raises (memory, for one) ends the run the same way.
-        console.WriteLine(DecodeUtf8OrWindows1252(failure.what()));
+    } catch (const std::exception&) {
+        console.WriteLine(FailureText(std::current_exception()));
     }
-    transaction.Free();
-    connection.Free();
     return 1;
 }
 

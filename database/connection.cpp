@@ -27,10 +27,7 @@ unsigned short QueryDialect(const FbClient& client, isc_db_handle* db) {
 
 }  // namespace
 
-DatabaseConnection::~DatabaseConnection() {
-    Free();
-    if (transaction_ != nullptr) transaction_->connection_ = nullptr;
-}
+DatabaseConnection::~DatabaseConnection() { Free(); }
 
 void DatabaseConnection::Open() {
     if (IsOpen()) return;
@@ -49,38 +46,23 @@ void DatabaseConnection::Open() {
     try {
         dialect_ = QueryDialect(*client_, &handle_);
     } catch (...) {
-        Free();
+        Close();
         throw;
     }
 }
 
-void DatabaseConnection::Close() {
+void DatabaseConnection::Close() noexcept {
     if (!IsOpen()) return;
-    if (transaction_ != nullptr) transaction_->End();
-    Detach();
-}
-
-void DatabaseConnection::Free() noexcept {
-    if (!IsOpen()) return;
-    if (transaction_ != nullptr) transaction_->Free();
-    Detach();
-}
-
-void DatabaseConnection::Detach() noexcept {
+    // A failed detach leaves the attachment to the server: the connection
+    // counts as closed either way.
     ISC_STATUS_ARRAY status{};
     client_->detach_database(status, &handle_);
     handle_ = 0;
 }
 
-DatabaseTransaction::~DatabaseTransaction() {
-    Free();
-    if (connection_ != nullptr && connection_->transaction_ == this) connection_->transaction_ = nullptr;
-}
+DatabaseTransaction::~DatabaseTransaction() { Free(); }
 
-void DatabaseTransaction::BindTo(DatabaseConnection& connection) {
-    connection_ = &connection;
-    connection.transaction_ = this;
-}
+void DatabaseTransaction::BindTo(DatabaseConnection& connection) { connection_ = &connection; }
 
 void DatabaseTransaction::EnsureStarted() {
     if (IsStarted()) return;
@@ -133,6 +115,21 @@ void DatabaseTransaction::Free() noexcept {
         // Freeing never fails; the server ends the transaction with the attachment.
     }
     handle_ = 0;
+}
+
+void CloseSession(DatabaseTransaction& transaction, DatabaseConnection& connection) {
+    try {
+        transaction.End();
+    } catch (...) {
+        connection.Close();
+        throw;
+    }
+    connection.Close();
+}
+
+void FreeSession(DatabaseTransaction& transaction, DatabaseConnection& connection) noexcept {
+    transaction.Free();
+    connection.Free();
 }
 
 }  // namespace velkaro

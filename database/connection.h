@@ -1,4 +1,6 @@
-// The attachment and the one transaction of a run.
+// The attachment and the one transaction of a run. The transaction refers
+// to its connection, never the reverse; whoever owns the two ends the
+// transaction before the connection closes (CloseSession, FreeSession).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +31,10 @@ public:
 
     // Throws DatabaseError; does nothing when already open.
     void Open();
-    // Ends the transaction (commit, else rollback, which may throw) and detaches.
-    void Close();
-    // Close without failures, for the end of the object's life.
-    void Free() noexcept;
+    // Detaches; the transaction must have ended (CloseSession does both).
+    void Close() noexcept;
+    // Close, for the end of the object's life.
+    void Free() noexcept { Close(); }
 
     bool IsOpen() const { return handle_ != 0; }
     unsigned short Dialect() const { return dialect_; }
@@ -44,9 +46,6 @@ private:
     friend class SqlStatement;
     isc_db_handle RawHandle() const { return handle_; }
     const FbClient& Client() const { return *client_; }
-    // Detaches without reporting a failure: the connection counts as closed.
-    void Detach() noexcept;
-
     std::u16string server_;
     std::u16string path_;
     std::u16string password_;
@@ -54,7 +53,6 @@ private:
     const FbClient* client_ = nullptr;
     isc_db_handle handle_ = 0;
     unsigned short dialect_ = 3;
-    DatabaseTransaction* transaction_ = nullptr;
 };
 
 // Read committed, record versions, no wait, read-write; started on demand.
@@ -80,9 +78,8 @@ public:
     bool IsStarted() const { return handle_ != 0; }
 
 private:
-    // The connection unbinds itself; the statements execute in the
-    // transaction. Only the transaction starts and ends it.
-    friend class DatabaseConnection;
+    // The statements execute in the transaction; only the transaction
+    // starts and ends it.
     friend class SqlStatement;
     isc_tr_handle RawHandle() const { return handle_; }
 
@@ -90,5 +87,11 @@ private:
     isc_tr_handle handle_ = 0;
     CommitMode commitMode_ = CommitMode::Client;
 };
+
+// Ends the transaction (commit, else rollback, whose failure is thrown) and
+// then closes the connection: the one way a session is closed.
+void CloseSession(DatabaseTransaction& transaction, DatabaseConnection& connection);
+// The same without failures, for the top-level failure path.
+void FreeSession(DatabaseTransaction& transaction, DatabaseConnection& connection) noexcept;
 
 }  // namespace velkaro
