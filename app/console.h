@@ -43,8 +43,12 @@ public:
     FdConsole(const FdConsole&) = delete;
     FdConsole& operator=(const FdConsole&) = delete;
 
-    // Safe to call from a second thread: lines never interleave.
+    // Safe to call from a second thread. A line waits up to one second for
+    // one in progress, then is written anyway: a stop signal's line must get
+    // out even when the run's own write blocks (a full pipe), at the cost of
+    // possibly mixing with it then.
     void WriteLine(std::u16string_view text) override;
+    // For the tests: the kind decided at the start.
     ConsoleKind Kind() const { return kind_; }
 
 private:

@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kMaxValueLength = 2047;
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
+// Section and key names: Unicode simple case folding, as the settings of
+// a German installation may name them with umlauts.
+bool EqualIgnoringUnicodeCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (UnicodeUpper(a[i]) != UnicodeUpper(b[i])) return false;
@@ -26,7 +28,8 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-std::u16string_view Unquote(std::u16string_view value) {
+// One pair of enclosing double or single quotes; a lone quote stays.
+std::u16string_view DropEnclosingQuotes(std::u16string_view value) {
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
@@ -80,14 +83,15 @@ bool FindIniValue(std::u16string_view content, std::u16string_view section, std:
             const std::size_t close = line.find(u']');
             if (close == std::u16string_view::npos) continue;
             if (inSection) return false;  // the first section of that name is the one that counts
-            inSection = SameName(TrimBlanksAndTabs(line.substr(1, close - 1)), section);
+            inSection = EqualIgnoringUnicodeCase(TrimBlanksAndTabs(line.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;
         const std::size_t equals = line.find(u'=');
         if (equals == std::u16string_view::npos) continue;
-        if (!SameName(TrimBlanksAndTabs(line.substr(0, equals)), key)) continue;
-        value = std::u16string(Unquote(TrimBlanksAndTabs(line.substr(equals + 1))).substr(0, kMaxValueLength));
+        if (!EqualIgnoringUnicodeCase(TrimBlanksAndTabs(line.substr(0, equals)), key)) continue;
+        value =
+            std::u16string(DropEnclosingQuotes(TrimBlanksAndTabs(line.substr(equals + 1))).substr(0, kMaxValueLength));
         return true;
     }
     return false;

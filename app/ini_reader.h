@@ -3,7 +3,9 @@
 // blanks and tabs, one pair of enclosing double or single quotes is dropped,
 // and it is cut to 2047 characters. The first occurrence of a duplicated
 // section or key wins; lines starting with ';' or '#' are comments. The file
-// is read again for every value. A file that cannot be read counts as
+// is read again for every value, on purpose: as the profile functions the
+// settings were written for do, so that each key is what the file said
+// when it was read; the file is small (read to 1 MiB at most). A file that cannot be read counts as
 // empty; the one failure is a process without a free file descriptor
 // (IoFailure "Zu viele geöffnete Dateien"), which must not read as a
 // missing file.

@@ -1,26 +1,9 @@
 #include "base/codepage.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace velkaro {
 
 void DecodeWindows1252(const unsigned char* in, std::size_t n, char16_t* out) {
     std::size_t i = 0;
-#ifdef __SSE2__
-    // Sixteen ASCII bytes at a time widen without a table.
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(v) != 0) {
-            for (std::size_t k = i; k < i + 16; ++k) out[k] = Windows1252ToChar(in[k]);
-            continue;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-    }
-#endif
     for (; i < n; ++i) out[i] = Windows1252ToChar(in[i]);
 }
 
@@ -40,27 +23,6 @@ std::optional<unsigned char> CharToWindows1252(char16_t c) {
 
 void EncodeWindows1252(std::u16string_view text, char* out) {
     std::size_t i = 0;
-#ifdef __SSE2__
-    // Eight characters at a time when each is its own byte (U+0000-U+007F,
-    // U+00A0-U+00FF); a block with any other goes through the table below.
-    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
-    const __m128i controlBlock = _mm_set1_epi16(static_cast<short>(0xFFE0));
-    const __m128i c1Controls = _mm_set1_epi16(0x0080);
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= text.size(); i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i direct = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, controlBlock), c1Controls),
-                                                _mm_cmpeq_epi16(_mm_and_si128(v, highByte), zero));
-        if (_mm_movemask_epi8(direct) == 0xFFFF) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
-            continue;
-        }
-        for (std::size_t k = i; k < i + 8; ++k) {
-            const auto b = CharToWindows1252(text[k]);
-            out[k] = b ? static_cast<char>(*b) : '?';
-        }
-    }
-#endif
     for (; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {

@@ -5,7 +5,8 @@
 
 namespace velkaro::messages {
 
-inline constexpr std::u16string_view kBanner = u"Velkaro Version 1.0.0.6";
+// The version's one home is project() in CMakeLists.txt.
+inline constexpr std::u16string_view kBanner = u"Velkaro Version " VELKARO_VERSION;
 inline constexpr std::u16string_view kOpeningSettings = u"Ini oeffnen";
 inline constexpr std::u16string_view kConnecting = u"Verbindung zu Interbase/Firebird herstellen.";
 inline constexpr std::u16string_view kMarkingCustomers = u"Markierung der alten Kundendaten";

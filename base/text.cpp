@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <stdexcept>
+
 #include <locale.h>
 #include <clocale>
 #include <cwctype>
@@ -51,14 +53,15 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<std:
     std::u16string out;
     auto next = args.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd') &&
-            next != args.end()) {
+        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd')) {
+            if (next == args.end()) throw std::logic_error("FormatText: more places than texts");
             out += *next++;
             ++i;
         } else {
             out += format[i];
         }
     }
+    if (next != args.end()) throw std::logic_error("FormatText: more texts than places");
     return out;
 }
 

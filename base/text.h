@@ -20,7 +20,9 @@ std::u16string AsciiUpper(std::u16string_view text);
 // Unicode simple upper-case mapping, independent of the process locale.
 char16_t UnicodeUpper(char16_t c);
 
-// Fills the %s and %d places of a format in order; %d takes decimal numbers.
+// Fills the %s and %d places of a format with the texts, in order; both
+// take text (DecimalText makes it of a number). A count of texts other than
+// the count of places is a fault of the caller: std::logic_error.
 std::u16string FormatText(std::u16string_view format, std::initializer_list<std::u16string_view> args);
 std::u16string DecimalText(long long value);
 

@@ -27,7 +27,8 @@ bool ChangesData(int statementType) {
     }
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
+// Marker names are SQL identifiers: ASCII letters, compared without case.
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
 
 }  // namespace
 
@@ -152,7 +153,7 @@ SqlParam& SqlStatement::Param(std::size_t index) {
 SqlParam& SqlStatement::ParamByName(std::u16string_view name) {
     Prepare();
     for (auto& param : params_) {
-        if (SameName(param.Name(), name)) return param;
+        if (EqualIgnoringAsciiCase(param.Name(), name)) return param;
     }
     throw DatabaseError(FormatText(messages::kParameterMissingFormat, {name}));
 }

@@ -55,6 +55,7 @@ public:
     // Drops the statement on the server; failures are ignored.
     void Free() noexcept;
 
+    // For the tests: whether the text of now is prepared.
     bool IsPrepared() const { return prepared_; }
 
 private:

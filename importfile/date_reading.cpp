@@ -98,13 +98,14 @@ int WindowedYear(const Number& year, int currentYear) {
     return value;
 }
 
-struct DayMonth {
+// The numbers of a date in the roles the locale's order gives them.
+struct DateNumbers {
     int day = 0;
     int month = 0;
     Number year{0, 0};  // when there was a third number
 };
 
-DayMonth ThreeInOrder(DateOrder order, const Number& a, const Number& b, const Number& c) {
+DateNumbers ThreeInOrder(DateOrder order, const Number& a, const Number& b, const Number& c) {
     switch (order) {
         case DateOrder::DayMonthYear:
             return {a.value, b.value, c};
@@ -118,7 +119,7 @@ DayMonth ThreeInOrder(DateOrder order, const Number& a, const Number& b, const N
 
 // Two numbers are day and month of the current year, day first only where
 // the locale puts the day first.
-DayMonth TwoInOrder(DateOrder order, const Number& a, const Number& b) {
+DateNumbers TwoInOrder(DateOrder order, const Number& a, const Number& b) {
     if (order == DateOrder::DayMonthYear) return {a.value, b.value};
     return {b.value, a.value};
 }
@@ -139,7 +140,7 @@ std::optional<std::chrono::year_month_day> ReadDate(std::u16string_view text, co
     scan.SkipBlanks();
     if (!scan.AtEnd()) return std::nullopt;
 
-    const DayMonth dm =
+    const DateNumbers dm =
         third ? ThreeInOrder(settings.order, *first, *second, *third) : TwoInOrder(settings.order, *first, *second);
     const int year = third ? WindowedYear(dm.year, currentYear) : currentYear;
     const int day = dm.day;

@@ -2,29 +2,18 @@
 
 #include "base/text.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace velkaro {
 namespace {
 
 // The position of the next ';' or '"' at or after i, or n.
 std::size_t NextSemicolonOrQuote(const char16_t* chars, std::size_t i, std::size_t n) {
-#ifdef __SSE2__
-    const __m128i semicolon = _mm_set1_epi16(u';');
-    const __m128i quote = _mm_set1_epi16(u'"');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, semicolon), _mm_cmpeq_epi16(v, quote)));
-        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
-    }
-#endif
     while (i < n && chars[i] != u';' && chars[i] != u'"') ++i;
     return i;
 }
 
-std::u16string_view Unquote(std::u16string_view text) {
+// A token of more than two characters enclosed in double quotes loses
+// them; "" and a lone quote stay as they are.
+std::u16string_view DropTokenQuotes(std::u16string_view text) {
     if (text.size() > 2 && text.front() == u'"' && text.back() == u'"') {
         return text.substr(1, text.size() - 2);
     }
@@ -37,7 +26,7 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
     int column = 1;
     const auto emit = [&](std::size_t start, std::size_t end) {
         std::u16string_view text = Trim(line.substr(start, end - start));
-        if constexpr (kQuotes) text = Unquote(text);
+        if constexpr (kQuotes) text = DropTokenQuotes(text);
         tokens.push_back({column++, text});
     };
     bool insideQuotes = false;

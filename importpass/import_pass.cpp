@@ -37,6 +37,10 @@ private:
     ImportCounters counters_;
 };
 
+// Each statement object runs several texts in turn, as the run's two
+// statements always have: the customer statement the customers' marking,
+// then the customer call; the vehicle statement the vehicles' marking, the
+// vehicle call and at the end the import date.
 ImportCounters ImportPass::Run() {
     if (inputs_.verbose) Print(messages::kMarkingCustomers);
     customer_.SetSql(kMarkCustomersSql);
@@ -74,6 +78,10 @@ ImportCounters ImportPass::Run() {
     return counters_;
 }
 
+// The customer number compared and the texts printed are read back from the
+// parameters on purpose, not from the line: the parameter's declared type
+// decides them (a number the procedure takes as text, say), as it decides
+// what the database receives.
 void ImportPass::FinishLine(const CallParameters& p, bool hasVin) {
     const std::int32_t id = p.id->AsInteger();
     if (id == 0) return;
