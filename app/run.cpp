@@ -126,9 +126,11 @@ int Run(const RunEnvironment& env) {
         SqlStatement customerStatement;
         SqlStatement vehicleStatement;
         const ImportPassInputs pass{
-            customerStatement,   vehicleStatement, reader,
-            settings.vocabulary, verbose,          fileDate.date,
-            env.dateSettings,    env.today,        [&console](std::u16string_view line) { console.WriteLine(line); }};
+            customerStatement,   vehicleStatement,
+            transaction,         reader,
+            settings.vocabulary, verbose,
+            fileDate.date,       env.dateSettings,
+            env.today,           [&console](std::u16string_view line) { console.WriteLine(line); }};
         RunDatabasePhase(connection, transaction, pass);
         return 0;
     } catch (const std::exception&) {

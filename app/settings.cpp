@@ -36,6 +36,7 @@ CommitMode ChooseCommitMode(std::u16string_view value) {
     const std::u16string upper = ChoiceText(value);
     if (upper.empty() || upper == u"CLIENT") return CommitMode::Client;
     if (upper == u"SERVER") return CommitMode::Server;
+    if (upper == u"BATCH") return CommitMode::Batch;
     throw Failure(FormatText(messages::kBadSettingFormat, {u"COMMIT", value}));
 }
 

@@ -33,7 +33,7 @@ std::string SettingsPathFor(std::string_view executablePath);
 // else Internal.
 HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value);
 
-// COMMIT is CLIENT or SERVER, CHARSET is ISO8859_1 or WIN1252, in any
+// COMMIT is CLIENT, SERVER or BATCH, CHARSET is ISO8859_1 or WIN1252, in any
 // letter case; TIMEOUT is a number of seconds (at most nine digits), 0 for
 // no bound. Blanks around the value count for nothing, also inside quotes;
 // a missing or empty key keeps the built-in behaviour. Throws Failure

@@ -24,6 +24,8 @@ inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
 inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
 inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
 inline constexpr std::u16string_view kOutOfMemory = u"Nicht genügend Arbeitsspeicher";
+inline constexpr std::u16string_view kNoBatches =
+    u"Keine Stapelaufrufe möglich (Firebird 4 nötig): Aufrufe einzeln wie COMMIT=CLIENT";
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";

@@ -44,6 +44,7 @@ private:
     // connection attaches and detaches it.
     friend class DatabaseTransaction;
     friend class SqlStatement;
+    friend class FirebirdCallBatch;
     isc_db_handle RawHandle() const { return handle_; }
     const FbClient& Client() const { return *client_; }
     std::u16string server_;
@@ -68,7 +69,8 @@ public:
     void BindTo(DatabaseConnection& connection);
     // Before the transaction starts.
     void SetCommitMode(CommitMode mode) { commitMode_ = mode; }
-    bool CommitsFromClient() const { return commitMode_ == CommitMode::Client; }
+    bool CommitsFromClient() const { return commitMode_ != CommitMode::Server; }
+    bool Batches() const { return commitMode_ == CommitMode::Batch; }
     void EnsureStarted();
     void CommitRetaining();
     // Full commit; when that fails, a rollback, whose failure is thrown.
@@ -78,9 +80,10 @@ public:
     bool IsStarted() const { return handle_ != 0; }
 
 private:
-    // The statements execute in the transaction; only the transaction
-    // starts and ends it.
+    // The statements and their batches execute in the transaction; only the
+    // transaction starts and ends it.
     friend class SqlStatement;
+    friend class FirebirdCallBatch;
     isc_tr_handle RawHandle() const { return handle_; }
 
     DatabaseConnection* connection_ = nullptr;

@@ -49,6 +49,12 @@ const FbClient& LoadFbClient() {
         void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) continue;
         if (ResolveAll(library, client)) {
+            // Optional: only where the library has batches.
+            if (!Resolve(library, "fb_get_master_interface", client.get_master_interface) ||
+                !Resolve(library, "fb_get_statement_interface", client.get_statement_interface) ||
+                !Resolve(library, "fb_get_transaction_interface", client.get_transaction_interface)) {
+                client.get_master_interface = nullptr;
+            }
             loaded = true;
             return client;
         }

@@ -52,6 +52,10 @@ struct FbClient {
     // Local: texts and codes out of a status vector.
     decltype(&fb_interpret) interpret;
     decltype(&isc_sqlcode) sqlcode;
+    // The object interface of the batches; null in a client before Firebird 4.
+    void* (*get_master_interface)() = nullptr;
+    ISC_STATUS (*get_statement_interface)(ISC_STATUS*, void*, isc_stmt_handle*) = nullptr;
+    ISC_STATUS (*get_transaction_interface)(ISC_STATUS*, void*, isc_tr_handle*) = nullptr;
 };
 
 // Loads libfbclient.so.2, else libfbclient.so, once per process. Throws

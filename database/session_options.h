@@ -10,7 +10,10 @@ namespace velkaro {
 // from the client (two round trips per record). Server: the transaction is
 // started with isc_tpb_autocommit and the server commits each successful
 // statement itself (one round trip); a refused statement leaves nothing.
-enum class CommitMode { Client, Server };
+// Batch: the procedure calls go in batches of up to 256 lines (call_batch.h)
+// and each group is committed with commit retaining from the client; every
+// other execution commits as in Client.
+enum class CommitMode { Client, Server, Batch };
 
 // The connection character set. Text goes out as Windows-1252 bytes either
 // way; WIN1252 lets a WIN1252 or UTF8 database store letters such as Š, €,

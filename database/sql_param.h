@@ -34,6 +34,14 @@ public:
     std::u16string AsText() const;
 
 private:
+    // A batch copies the stored value into its messages.
+    friend class FirebirdCallBatch;
+    short Type() const { return type_; }
+    std::size_t StoredBytes() const {
+        return static_cast<std::size_t>(length_) + (type_ == SQL_VARYING ? sizeof(short) : 0);
+    }
+    const char* Stored() const { return data_; }
+
     void SetScaled(std::int64_t value);
     [[noreturn]] void Reject(std::u16string_view value) const;
     [[noreturn]] void Reject(std::int64_t value) const;

@@ -59,6 +59,9 @@ public:
     bool IsPrepared() const { return prepared_; }
 
 private:
+    // A batch runs the prepared statement with the parameters' values.
+    friend class FirebirdCallBatch;
+
     void DescribeOutputs();
     void DescribeInputs(const std::vector<std::u16string>& names);
     int ReadStatementType();

@@ -1,15 +1,19 @@
 #include "importpass/import_pass.h"
 
+#include <memory>
 #include <optional>
 
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "database/call_batch.h"
+#include "database/connection.h"
 #include "database/database_error.h"
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
+#include "importpass/batched_calls.h"
 #include "importpass/line_binder.h"
 #include "importpass/procedure_calls.h"
 
@@ -24,6 +28,9 @@ public:
     ImportCounters Run();
 
 private:
+    void CallOneByOne(ImportFileReader& reader, LineBinder& binder, const CallParameters& params);
+    void CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params, CallBatch& customers,
+                       CallBatch& vehicles);
     void Print(std::u16string_view text) { inputs_.print(text); }
     void FinishLine(const CallParameters& p, bool hasVin);
     void CallCustomer(const CallParameters& p, std::int32_t id);
@@ -59,9 +66,23 @@ ImportCounters ImportPass::Run() {
     const ColumnMap map = BuildColumnMap(reader.ReadLine(), inputs_.vocabulary);
     CheckColumnMap(map);
     LineBinder binder(params, map, inputs_.dateSettings, inputs_.today);
-    while (!reader.AtEnd()) {
-        binder.BindLine(reader.ReadLine());
-        FinishLine(params, binder.LineHasVin());
+    {
+        // Batches hold their statements: closed before the import date is stored.
+        std::unique_ptr<CallBatch> customers;
+        std::unique_ptr<CallBatch> vehicles;
+        if (inputs_.transaction.Batches()) {
+            customers = CallBatch::Open(customer_, inputs_.transaction);
+            if (customers) vehicles = CallBatch::Open(vehicle_, inputs_.transaction);
+            if (!vehicles) {
+                customers.reset();
+                if (inputs_.verbose) Print(messages::kNoBatches);
+            }
+        }
+        if (vehicles) {
+            CallInBatches(reader, binder, params, *customers, *vehicles);
+        } else {
+            CallOneByOne(reader, binder, params);
+        }
     }
     reader.VerifyUnchanged();
     reader.Close();
@@ -76,6 +97,32 @@ ImportCounters ImportPass::Run() {
         vehicle_.Execute();
     }
     return counters_;
+}
+
+void ImportPass::CallOneByOne(ImportFileReader& reader, LineBinder& binder, const CallParameters& params) {
+    while (!reader.AtEnd()) {
+        binder.BindLine(reader.ReadLine());
+        FinishLine(params, binder.LineHasVin());
+    }
+}
+
+// A line that cannot be read or bound ends the run as it would one call at a
+// time: after the calls of the lines before it.
+void ImportPass::CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params,
+                               CallBatch& customers, CallBatch& vehicles) {
+    BatchedCalls calls(customers, vehicles, inputs_.transaction, inputs_.verbose, inputs_.print, counters_,
+                       lastCustomer_);
+    for (;;) {
+        try {
+            if (reader.AtEnd()) break;
+            binder.BindLine(reader.ReadLine());
+        } catch (...) {
+            calls.Flush();
+            throw;
+        }
+        calls.AddLine(params, binder.LineHasVin());
+    }
+    calls.Flush();
 }
 
 // The customer number compared and the texts printed are read back from the

@@ -14,12 +14,15 @@
 
 namespace velkaro {
 
+class DatabaseTransaction;
 class ImportFileReader;
 class SqlStatement;
 
 struct ImportPassInputs {
     SqlStatement& customerStatement;
     SqlStatement& vehicleStatement;
+    // The statements' transaction; its commit mode chooses batches or not.
+    DatabaseTransaction& transaction;
     // Opened by the run before the marking and closed by it; the pass reads
     // it from the header on and checks after the last line that it did not
     // change (ExpectUnchanged is set).

@@ -1,0 +1,180 @@
+#include "database/call_batch.h"
+
+#include <cstring>
+
+#include "database/call_timeout.h"
+#include "database/connection.h"
+#include "database/fb_client.h"
+#include "database/sql_statement.h"
+
+#if VELKARO_HAVE_BATCH
+#include <firebird/Interface.h>
+#endif
+
+namespace velkaro {
+
+#if VELKARO_HAVE_BATCH
+
+// Reached as a friend of SqlStatement and SqlParam, for the handle and the
+// stored values.
+class FirebirdCallBatch final : public CallBatch {
+public:
+    static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction);
+    ~FirebirdCallBatch() override;
+
+    std::string TakeMessage() const override;
+    void Add(const std::string& message) override;
+    std::size_t Size() const override { return size_; }
+    std::vector<std::optional<DatabaseError>> Execute() override;
+
+private:
+    FirebirdCallBatch(SqlStatement& statement, DatabaseTransaction& transaction, Firebird::IMaster* master)
+        : statement_(statement), transaction_(transaction), master_(master), status_(master->getStatus()) {}
+    bool HasFailed() const { return (status_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+    [[noreturn]] void ThrowStatus() const;
+
+    SqlStatement& statement_;
+    DatabaseTransaction& transaction_;
+    Firebird::IMaster* master_;
+    mutable Firebird::CheckStatusWrapper status_;
+    Firebird::IStatement* istatement_ = nullptr;
+    Firebird::IMessageMetadata* metadata_ = nullptr;
+    Firebird::IBatch* batch_ = nullptr;
+    std::vector<unsigned> offsets_;
+    std::vector<unsigned> nullOffsets_;
+    unsigned messageLength_ = 0;
+    std::size_t size_ = 0;
+};
+
+std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction) {
+    const FbClient& client = statement.connection_->Client();
+    if (client.get_master_interface == nullptr || statement.handle_ == 0) return nullptr;
+    auto* master = static_cast<Firebird::IMaster*>(client.get_master_interface());
+    std::unique_ptr<FirebirdCallBatch> batch(new FirebirdCallBatch(statement, transaction, master));
+    const ServerCall call;
+    ISC_STATUS_ARRAY status{};
+    client.get_statement_interface(status, &batch->istatement_, &statement.handle_);
+    if (velkaro::Failed(status) || batch->istatement_ == nullptr) return nullptr;
+
+    // The message as the program stores the values: text as VARCHAR.
+    Firebird::IMessageMetadata* declared = batch->istatement_->getInputMetadata(&batch->status_);
+    if (batch->HasFailed()) return nullptr;
+    Firebird::IMetadataBuilder* builder = declared->getBuilder(&batch->status_);
+    declared->release();
+    if (batch->HasFailed()) return nullptr;
+    const std::vector<SqlParam>& params = statement.params_;
+    for (unsigned i = 0; i < params.size(); ++i)
+        builder->setType(&batch->status_, i, static_cast<unsigned>(params[i].Type() | 1));
+    batch->metadata_ = batch->HasFailed() ? nullptr : builder->getMetadata(&batch->status_);
+    builder->release();
+    if (batch->HasFailed() || batch->metadata_ == nullptr ||
+        batch->metadata_->getCount(&batch->status_) != params.size())
+        return nullptr;
+    for (unsigned i = 0; i < params.size(); ++i) {
+        if (batch->metadata_->getLength(&batch->status_, i) + (params[i].Type() == SQL_VARYING ? 2u : 0u) !=
+            params[i].StoredBytes())
+            return nullptr;
+        batch->offsets_.push_back(batch->metadata_->getOffset(&batch->status_, i));
+        batch->nullOffsets_.push_back(batch->metadata_->getNullOffset(&batch->status_, i));
+    }
+    batch->messageLength_ = batch->metadata_->getMessageLength(&batch->status_);
+
+    Firebird::IXpbBuilder* parameters =
+        master->getUtilInterface()->getXpbBuilder(&batch->status_, Firebird::IXpbBuilder::BATCH, nullptr, 0);
+    if (batch->HasFailed()) return nullptr;
+    // Every message runs and reports its own outcome, up to the server's cap.
+    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR, 1);
+    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS, static_cast<int>(kMaxBatchMessages));
+    batch->batch_ =
+        batch->istatement_->createBatch(&batch->status_, batch->metadata_, parameters->getBufferLength(&batch->status_),
+                                        parameters->getBuffer(&batch->status_));
+    parameters->dispose();
+    // A server before 4.0, or a client speaking an older protocol to it.
+    if (batch->HasFailed() || batch->batch_ == nullptr) return nullptr;
+    return batch;
+}
+
+FirebirdCallBatch::~FirebirdCallBatch() {
+    if (batch_ != nullptr) {
+        const ServerCall call;
+        batch_->close(&status_);
+        if (HasFailed()) batch_->release();
+    }
+    if (metadata_ != nullptr) metadata_->release();
+    if (istatement_ != nullptr) istatement_->release();
+    status_.dispose();
+}
+
+std::string FirebirdCallBatch::TakeMessage() const {
+    std::string message(messageLength_, '\0');
+    const std::vector<SqlParam>& params = statement_.params_;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const short null = params[i].IsNull() ? -1 : 0;
+        std::memcpy(message.data() + nullOffsets_[i], &null, sizeof null);
+        if (null == 0) std::memcpy(message.data() + offsets_[i], params[i].Stored(), params[i].StoredBytes());
+    }
+    return message;
+}
+
+void FirebirdCallBatch::Add(const std::string& message) {
+    const ServerCall call;
+    batch_->add(&status_, 1, message.data());
+    if (HasFailed()) ThrowStatus();
+    ++size_;
+}
+
+void FirebirdCallBatch::ThrowStatus() const {
+    throw ErrorFromStatus(statement_.connection_->Client(), status_.getErrors());
+}
+
+std::vector<std::optional<DatabaseError>> FirebirdCallBatch::Execute() {
+    std::vector<std::optional<DatabaseError>> outcomes;
+    if (size_ == 0) return outcomes;
+    const FbClient& client = statement_.connection_->Client();
+    transaction_.EnsureStarted();
+    Firebird::ITransaction* transaction = nullptr;
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle handle = transaction_.RawHandle();
+    client.get_transaction_interface(status, &transaction, &handle);
+    CheckStatus(client, status);
+    Firebird::IBatchCompletionState* state = nullptr;
+    {
+        const ServerCall call;
+        state = batch_->execute(&status_, transaction);
+    }
+    transaction->release();
+    if (HasFailed()) ThrowStatus();
+    Firebird::IStatus* failure = master_->getStatus();
+    std::optional<DatabaseError> broken;
+    for (unsigned i = 0; i < size_ && !broken; ++i) {
+        if (state->getState(&status_, i) != Firebird::IBatchCompletionState::EXECUTE_FAILED) {
+            outcomes.emplace_back();
+            continue;
+        }
+        failure->init();
+        state->getStatus(&status_, failure, i);
+        if (HasFailed()) {
+            // A failed message without its status: never reported without its text.
+            broken = ErrorFromStatus(client, status_.getErrors());
+        } else {
+            outcomes.emplace_back(ErrorFromStatus(client, failure->getErrors()));
+        }
+    }
+    failure->dispose();
+    state->dispose();
+    size_ = 0;
+    if (broken) throw *broken;
+    return outcomes;
+}
+
+std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction) {
+    return FirebirdCallBatch::Open(statement, transaction);
+}
+
+#else
+
+std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement&, DatabaseTransaction&) { return nullptr; }
+
+#endif
+
+}  // namespace velkaro

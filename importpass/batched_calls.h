@@ -1,0 +1,80 @@
+// The procedure calls of COMMIT=BATCH: the same calls, values, outcomes,
+// counters and lines as one call at a time, made in groups of up to 256
+// lines, each group committed with commit retaining and its lines printed
+// after that commit.
+//
+// Within a group the customer calls go first, then the vehicle calls, in
+// rounds: a refused customer's next line retries its call in the next
+// round, after the vehicles of the lines before it, so that each
+// customer's own calls keep the order of the file. A group is cut before a
+// customer number that comes back after others (or equals the last
+// successful customer before the group), whose call would depend on an
+// outcome not yet known.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importpass/procedure_calls.h"
+
+namespace velkaro {
+
+class CallBatch;
+class DatabaseTransaction;
+struct ImportCounters;
+
+class BatchedCalls {
+public:
+    BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTransaction& transaction, bool verbose,
+                 std::function<void(std::u16string_view)> print, ImportCounters& counters,
+                 std::optional<std::int32_t>& lastCustomer);
+
+    // The line whose values the parameters hold now.
+    void AddLine(const CallParameters& p, bool hasVin);
+    // Makes, commits and prints the calls of the lines added so far. A
+    // failure of the database as a whole is thrown; the group is then lost.
+    void Flush();
+
+private:
+    struct Line {
+        std::u16string idText;
+        std::u16string kdidText;
+        std::u16string vin;
+        bool hasVin = false;
+        std::string customerMessage;
+        std::string vehicleMessage;
+        bool customerCalled = false;
+        bool vehicleCalled = false;
+        std::optional<std::u16string> customerError;
+        std::optional<std::u16string> vehicleError;
+    };
+    // Consecutive lines of one customer in the group.
+    struct CustomerRun {
+        std::int32_t id = 0;
+        std::vector<std::size_t> lines;
+        bool needsCall = true;  // false when it continues the last successful customer
+        bool accepted = false;
+        std::size_t nextCall = 0;      // the line of its next customer call
+        std::size_t vehiclesSent = 0;  // lines whose vehicle calls are made
+    };
+
+    bool CallCustomers();
+    void CallVehicles();
+    void PrintGroup();
+
+    CallBatch& customers_;
+    CallBatch& vehicles_;
+    DatabaseTransaction& transaction_;
+    bool verbose_;
+    std::function<void(std::u16string_view)> print_;
+    ImportCounters& counters_;
+    std::optional<std::int32_t>& lastCustomer_;
+    std::vector<Line> lines_;
+    std::vector<CustomerRun> runs_;
+};
+
+}  // namespace velkaro
