@@ -27,7 +27,7 @@ constexpr char kVehicleTable[] =
 // before the kill is visible from a new connection.
 class KilledMidImport : public ::testing::TestWithParam<const char*> {};
 
-INSTANTIATE_TEST_SUITE_P(CommitModes, KilledMidImport, ::testing::Values("CLIENT", "SERVER"));
+INSTANTIATE_TEST_SUITE_P(CommitModes, KilledMidImport, ::testing::Values("CLIENT", "SERVER", "BATCH"));
 
 TEST_P(KilledMidImport, KeepsEveryCallAndASecondRunCompletes) {
     const std::string session = std::string("COMMIT=") + GetParam() + "\n";
@@ -35,17 +35,27 @@ TEST_P(KilledMidImport, KeepsEveryCallAndASecondRunCompletes) {
     const test::TestDatabase& db = setup.db;
     test::ProgramFolder& program = setup.program;
     ProcessOptions options = WithServerPassword();
-    options.onOutput = [](const std::string& out, pid_t child) {
-        if (Count(out, "Import Fahrzeug:") >= 300) kill(child, SIGKILL);
+    // Somewhere among the 2,250 vehicles, another point each run.
+    const auto killAt = static_cast<std::size_t>(50 + std::random_device{}() % 1500);
+    SCOPED_TRACE("killed after vehicle " + std::to_string(killAt));
+    options.onOutput = [killAt](const std::string& out, pid_t child) {
+        if (Count(out, "Import Fahrzeug:") >= killAt) kill(child, SIGKILL);
         return Watch::Continue;
     };
     const ProcessResult killed = program.Run({"-v"}, options);
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
-    // Every call announced before the kill is committed, but perhaps the last.
     const auto announced = static_cast<long>(Count(killed.out, "Import Fahrzeug:"));
     const long recorded = std::stol(CountOf(db, "FZG_CALLS"));
-    EXPECT_GE(recorded, announced - 1);
-    EXPECT_LE(recorded, announced);
+    if (std::string(GetParam()) == "BATCH") {
+        // A group's lines are printed after its commit: every printed call is
+        // committed, and at most the group being printed beyond them.
+        EXPECT_GE(recorded, announced);
+        EXPECT_LE(recorded, announced + 256);
+    } else {
+        // Every call announced before the kill is committed, but perhaps the last.
+        EXPECT_GE(recorded, announced - 1);
+        EXPECT_LE(recorded, announced);
+    }
 
     const ProcessResult again = program.Run({}, WithServerPassword());
     EXPECT_EQ(again.exitCode, 0);

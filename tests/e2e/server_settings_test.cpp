@@ -26,16 +26,6 @@ constexpr ServerSetting kSettings[] = {
     {"wire encryption required, ChaCha only", "WireCrypt = Required\nWireCryptPlugin = ChaCha", 4, 4},
 };
 
-// The series from the version text ("LI-V6.3.11.33703 Firebird 3.0"); the
-// numbers before it are the old InterBase ones, 6 for every series.
-int ClientSeries() {
-    char version[256] = {};
-    isc_get_client_version(version);
-    const std::string text = version;
-    const std::size_t at = text.find("Firebird ");
-    return at == std::string::npos ? 0 : std::stoi(text.substr(at + 9));
-}
-
 constexpr char kRefusedUnencrypted[] =
     "ISC ERROR CODE:335545065\r\n"
     "\r\n"
@@ -48,7 +38,7 @@ TEST(ServerSettings, WhichClientAttachesToWhichServer) {
     test::ProgramFolder program;
     program.WriteIni(test::SettingsFor(server.Server(), server.Path()));
     program.WriteImport(test::Export(2));
-    const int client = ClientSeries();
+    const int client = test::ClientSeries();
     int cleanRuns = 0;
     for (const ServerSetting& setting : kSettings) {
         SCOPED_TRACE(std::string(setting.name) + ", client " + std::to_string(client) + ", server " +

@@ -184,4 +184,29 @@ std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& passwo
     return rows;
 }
 
+struct OpenTransaction::Handles {
+    Handles(const std::string& dsn, const std::string& password) : session(dsn, password) {}
+    Session session;
+};
+
+OpenTransaction::OpenTransaction(const std::string& dsn, const std::string& password, std::string_view sql)
+    : handles_(std::make_unique<Handles>(dsn, password)) {
+    ISC_STATUS_ARRAY status{};
+    const std::string text(sql);
+    isc_dsql_execute_immediate(status, &handles_->session.db_, &handles_->session.tr_, 0, text.c_str(), 3, nullptr);
+    Check(status, text);
+}
+
+OpenTransaction::~OpenTransaction() = default;
+
+int ClientSeries() {
+    // "LI-V6.3.11.33703 Firebird 3.0": the numbers before the name are the
+    // old InterBase ones, 6 for every series.
+    char version[256] = {};
+    isc_get_client_version(version);
+    const std::string text = version;
+    const std::size_t at = text.find("Firebird ");
+    return at == std::string::npos ? 0 : std::stoi(text.substr(at + 9));
+}
+
 }  // namespace velkaro::test

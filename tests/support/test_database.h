@@ -3,6 +3,7 @@
 // that server the test fails; it is never skipped.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,23 @@ void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std:
 // Creates a database with the test schema and that default character set.
 void CreateSchemaDatabase(const std::string& dsn, const std::string& password,
                           const std::string& charset = "ISO8859_1");
+
+// A statement executed in a transaction that stays open while the object
+// lives: the locks of another user's unfinished work.
+class OpenTransaction {
+public:
+    OpenTransaction(const std::string& dsn, const std::string& password, std::string_view sql);
+    ~OpenTransaction();
+    OpenTransaction(const OpenTransaction&) = delete;
+    OpenTransaction& operator=(const OpenTransaction&) = delete;
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> handles_;
+};
+
+// The series of the client library the tests load (3, 4, ...).
+int ClientSeries();
 
 class TestDatabase {
 public:
