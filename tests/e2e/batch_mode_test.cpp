@@ -23,11 +23,6 @@ constexpr char kMarksDone[] = "Markierung der alten Fahrzeugdaten\r\n";
 constexpr char kNoBatches[] =
     "Keine Stapelaufrufe m\xF6glich (Firebird 4 n\xF6tig): Aufrufe einzeln wie COMMIT=CLIENT\r\n";
 
-bool BatchesExpected() {
-    const char* server = std::getenv("VELKARO_FB_SERIES");
-    return VELKARO_HAVE_BATCH && test::ClientSeries() >= 4 && server != nullptr && std::atoi(server) >= 4;
-}
-
 std::string Line(int customer, const std::string& name, const std::string& vin, const std::string& km = "1.000",
                  const std::string& model = "Golf") {
     return std::to_string(customer) + ";" + name + ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" + vin + ";" + model +
@@ -129,7 +124,7 @@ ModeRun RunIn(const char* mode, const BatchCase& c, bool verbose) {
 }
 
 TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
-    const bool batches = BatchesExpected();
+    const bool batches = test::BatchesAvailable();
     std::cout << "[   INFO   ] batches " << (batches ? "expected" : "not available: CLIENT with its notice") << "\n";
     for (const BatchCase& c : Cases()) {
         for (const bool verbose : {false, true}) {

@@ -46,7 +46,7 @@ TEST_P(KilledMidImport, KeepsEveryCallAndASecondRunCompletes) {
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
     const auto announced = static_cast<long>(Count(killed.out, "Import Fahrzeug:"));
     const long recorded = std::stol(CountOf(db, "FZG_CALLS"));
-    if (std::string(GetParam()) == "BATCH") {
+    if (std::string(GetParam()) == "BATCH" && test::BatchesAvailable()) {
         // A group's lines are printed after its commit: every printed call is
         // committed, and at most the group being printed beyond them.
         EXPECT_GE(recorded, announced);

@@ -209,4 +209,9 @@ int ClientSeries() {
     return at == std::string::npos ? 0 : std::stoi(text.substr(at + 9));
 }
 
+bool BatchesAvailable() {
+    const char* server = std::getenv("VELKARO_FB_SERIES");
+    return VELKARO_HAVE_BATCH && ClientSeries() >= 4 && server != nullptr && std::atoi(server) >= 4;
+}
+
 }  // namespace velkaro::test

@@ -49,6 +49,10 @@ private:
 // The series of the client library the tests load (3, 4, ...).
 int ClientSeries();
 
+// Whether COMMIT=BATCH gets batches here: a build with them, a client and
+// the private server (VELKARO_FB_SERIES) of Firebird 4 or later.
+bool BatchesAvailable();
+
 class TestDatabase {
 public:
     explicit TestDatabase(const std::string& charset = "ISO8859_1");
