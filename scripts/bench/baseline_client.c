@@ -60,6 +60,20 @@ static void set_text(Call* call, int i, const char* text) {
 
 static void set_int(Call* call, int i, ISC_LONG value) { memcpy(call->da->sqlvar[i].sqldata, &value, 4); }
 
+/* A procedure call: committed when it succeeds; a refused one is counted and
+   the import goes on, as velkaro does. */
+static long refused = 0;
+static int exec_call(isc_tr_handle* tr, isc_stmt_handle* stmt, Call* call) {
+    isc_dsql_execute2(status, tr, stmt, 3, call->da, NULL);
+    if (status[0] == 1 && status[1]) {
+        ++refused;
+        return 0;
+    }
+    isc_commit_retaining(status, tr);
+    check("commit retaining");
+    return 1;
+}
+
 static void exec_commit(isc_tr_handle* tr, isc_stmt_handle* stmt, Call* call) {
     isc_dsql_execute2(status, tr, stmt, 3, call ? call->da : NULL, NULL);
     check("execute");
@@ -169,9 +183,10 @@ int main(int argc, char** argv) {
             set_text(&kdCall, 8, *f[10] ? f[10] : f[9]);
             set_text(&kdCall, 9, f[11]);
             set_text(&kdCall, 10, such);
-            exec_commit(&tr, &kd, &kdCall);
-            last = id;
-            ++customers;
+            if (exec_call(&tr, &kd, &kdCall)) {
+                last = id;
+                ++customers;
+            }
         }
         if (!*f[12]) continue;
         char part1[11], part2[8], km[16], plate[64];
@@ -199,10 +214,10 @@ int main(int argc, char** argv) {
         memcpy(fzgCall.da->sqlvar[5].sqldata, &date, sizeof date);
         set_int(&fzgCall, 6, (ISC_LONG)atol(km));
         set_text(&fzgCall, 7, plate);
-        exec_commit(&tr, &fzg, &fzgCall);
+        exec_call(&tr, &fzg, &fzgCall);
     }
     fclose(in);
-    if (customers > 0) {
+    if (customers > 0 && refused == 0) {
         isc_stmt_handle upd = 0;
         Call updCall = {0};
         prepare(&db, &tr, &upd, &updCall, "UPDATE EINSTELLUNGEN SET LASTIMPORT=? WHERE ID=1");
