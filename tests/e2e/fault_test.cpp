@@ -114,6 +114,19 @@ TEST(Faults, ServerStoppedMidImportEndsTheRunSoonAndKeepsCommittedRecords) {
     EXPECT_GE(std::stoul(*rows.at(0).at(0)), announced - 1);
 }
 
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default),
+// which a long line's growth would fill; its own peak is not the program's.
+ProcessOptions LowQuarantine() {
+    ProcessOptions options = WithServerPassword();
+    options.environment.emplace_back("ASAN_OPTIONS", "quarantine_size_mb=1");
+    return options;
+}
+
+// What reading up to the longest line may take: the line in UTF-16 and its
+// growth. The sanitizers' allocator keeps far more (about 240 MB measured);
+// the 200 MB line read whole would still need more than 400 MB.
+constexpr long kLineMemoryBoundKb = VELKARO_SANITIZED ? 320 * 1024 : 64 * 1024;
+
 TEST(Faults, HugeFilesCompleteWithFlatMemory) {
     test::TestDatabase db;
     test::ProgramFolder program;
@@ -160,18 +173,18 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
             std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
             out << kHeader << "777777;" << std::string(wideLine.nameBytes, 'x') << vinPart << "\r\n";
         }
-        const ProcessResult wide = program.Run({}, WithServerPassword());
+        const ProcessResult wide = program.Run({}, LowQuarantine());
         EXPECT_EQ(wide.out, wideLine.out);
         EXPECT_EQ(wide.exitCode, wideLine.exitCode);
-        EXPECT_LT(wide.peakRssKb - small.peakRssKb, 64 * 1024) << "KiB";
+        EXPECT_LT(wide.peakRssKb - small.peakRssKb, kLineMemoryBoundKb) << "KiB";
         EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"),
                   wideLine.exitCode == 0 ? std::vector<Row>{{std::string(40, 'x')}} : std::vector<Row>{});
     }
     program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=/dev/zero\n");
-    const ProcessResult zero = program.Run({}, WithServerPassword());
+    const ProcessResult zero = program.Run({}, LowQuarantine());
     EXPECT_EQ(zero.out, "Fehler in der Importdatei!\r\n");
     EXPECT_EQ(zero.exitCode, 1);
-    EXPECT_LT(zero.peakRssKb - small.peakRssKb, 64 * 1024) << "KiB";
+    EXPECT_LT(zero.peakRssKb - small.peakRssKb, kLineMemoryBoundKb) << "KiB";
 }
 
 TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {
