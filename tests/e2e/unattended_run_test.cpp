@@ -372,7 +372,9 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
         // freeze by what a loaded machine takes to show the output; an
         // attach begins after it.
         EXPECT_LT(took, 8s);
-        if (frozenAfter == 0) EXPECT_GE(took, 2s);
+        if (frozenAfter == 0) {
+            EXPECT_GE(took, 2s);
+        }
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(EndsWith(r.out, "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n")) << r.out;
         EXPECT_EQ(Count(r.out, "Keine Antwort"), 1u);
