@@ -13,6 +13,9 @@ inline constexpr std::u16string_view kMarkingCustomers = u"Markierung der alten 
 inline constexpr std::u16string_view kMarkingVehicles = u"Markierung der alten Fahrzeugdaten";
 inline constexpr std::u16string_view kImportCustomer = u"Import Kunde:";
 inline constexpr std::u16string_view kImportVehicle = u"Import Fahrzeug:";
+// COMMIT=BATCH where the client library or the server has no batches.
+inline constexpr std::u16string_view kNoBatches =
+    u"Keine Stapelaufrufe möglich (Firebird 4 nötig): Aufrufe einzeln wie COMMIT=CLIENT";
 
 // Fatal messages.
 inline constexpr std::u16string_view kFileNotFound = u"Datei nicht gefunden";
@@ -24,8 +27,6 @@ inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
 inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
 inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
 inline constexpr std::u16string_view kOutOfMemory = u"Nicht genügend Arbeitsspeicher";
-inline constexpr std::u16string_view kNoBatches =
-    u"Keine Stapelaufrufe möglich (Firebird 4 nötig): Aufrufe einzeln wie COMMIT=CLIENT";
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";
