@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ const char* const kRefusals[] = {
     "UPDATE GESPERRT SET ID = ID WHERE ID = NEW.P1_ID; END",
 };
 constexpr char kLockCustomer5[] = "UPDATE GESPERRT SET ID = 5 WHERE ID = 5";
+
+// The number of the transaction that holds the lock depends on how many the
+// server started in that database before, which is none of the run's doing.
+std::string WithoutTransactionNumbers(const std::string& out) {
+    static const std::regex number("concurrent transaction number is [0-9]+");
+    return std::regex_replace(out, number, "concurrent transaction number is N");
+}
 
 struct BatchCase {
     const char* what;
@@ -131,9 +139,9 @@ TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
             SCOPED_TRACE(std::string(c.what) + (verbose ? ", -v" : ", quiet"));
             const ModeRun client = RunIn("CLIENT", c, verbose);
             const ModeRun batch = RunIn("BATCH", c, verbose);
-            std::string expected = client.result.out;
+            std::string expected = WithoutTransactionNumbers(client.result.out);
             if (!batches && verbose) expected.insert(expected.find(kMarksDone) + sizeof kMarksDone - 1, kNoBatches);
-            EXPECT_EQ(batch.result.out, expected);
+            EXPECT_EQ(WithoutTransactionNumbers(batch.result.out), expected);
             EXPECT_EQ(batch.result.exitCode, client.result.exitCode);
             EXPECT_EQ(batch.customers, client.customers);
             EXPECT_EQ(batch.vehicles, client.vehicles);
