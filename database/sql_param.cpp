@@ -11,7 +11,7 @@
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/text.h"
-#include "importfile/integer_text.h"
+#include "base/integer_syntax.h"
 
 namespace velkaro {
 namespace {

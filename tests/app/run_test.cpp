@@ -46,8 +46,8 @@ TEST(InProcessRun, AFailureLineThatIsRefusedLeavesAsTheConsolesFailure) {
     for (const auto& [arguments, refused] : {std::pair{std::vector<std::string>{}, std::size_t{1}}, {{"-v"}, 3}}) {
         SCOPED_TRACE(refused);
         test::RecordingConsole console(refused);
-        EXPECT_THAT([&] { velkaro::Run(EnvironmentFor(dir, console, arguments)); },
-                    Throws<IoFailure>(Property(&Failure::Message, u"E/A-Fehler 28")));
+        const auto run = [&, &arguments = arguments] { velkaro::Run(EnvironmentFor(dir, console, arguments)); };
+        EXPECT_THAT(run, Throws<IoFailure>(Property(&Failure::Message, u"E/A-Fehler 28")));
         EXPECT_EQ(console.lines.size(), refused - 1);
     }
 }

@@ -211,7 +211,10 @@ TEST_F(ImportRun, EachFieldReachesItsParameterConverted) {
     l.kennz = "M-AB 1234";
     l.ezul = "24.12.2019";
     Line empties = Customer("D4711", "VIN2");
+    const std::string dayBefore = test::TodayInProgramZone();
     ASSERT_EQ(Import(File({l, empties})).exitCode, 0);
+    // The run may have met midnight.
+    const std::string dayAfter = test::TodayInProgramZone();
     EXPECT_EQ(
         CustomerCalls("P1_ID, P2_NAME1, P3_NAME2, P4_STRASSE, P5_LAND, P6_PLZ, P7_ORT, P8_FLAG1, P9_FLAG2, "
                       "P10_A10, P17_EMAIL, P30_SUCH, P31_A31"),
@@ -219,17 +222,14 @@ TEST_F(ImportRun, EachFieldReachesItsParameterConverted) {
                            "D", "80331", Cp("München"), "1", "1", kNull, "info@example.de", Cp("MÜLLER-LÜD"), kNull},
                           {"1004711", "Kunde D4711", "", "", "", "", "", "1", "1", kNull, "", "KUNDE D471", kNull}}));
     const std::u16string vin = u"WVWZZZ1JZXW000001XYZ";
-    char today[11];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
-    EXPECT_EQ(
-        VehicleCalls("P1_KDID, P2_FZID, P3_FGSTT1, P4_FGSTT2, P5_A5, P7_TYPBEZ, CAST(P9_ZULDAT AS VARCHAR(10)), "
-                     "P10_KM, P16_KENNZ"),
-        (std::vector<Row>{{"-1", std::to_string(VehicleKey(vin)), "WVWZZZ1JZX", "W000001", kNull, "Golf", "2019-12-24",
-                           "123456", "MAB1234"},
-                          {"1004711", std::to_string(VehicleKey(u"VIN2")), "VIN2", "", kNull, "", today, "0", ""}}));
+    const std::vector<Row> vehicles = VehicleCalls(
+        "P1_KDID, P2_FZID, P3_FGSTT1, P4_FGSTT2, P5_A5, P7_TYPBEZ, CAST(P9_ZULDAT AS VARCHAR(10)), "
+        "P10_KM, P16_KENNZ");
+    const std::string today = vehicles.size() == 2 && vehicles[1][6] == dayAfter ? dayAfter : dayBefore;
+    EXPECT_EQ(vehicles, (std::vector<Row>{
+                            {"-1", std::to_string(VehicleKey(vin)), "WVWZZZ1JZX", "W000001", kNull, "Golf",
+                             "2019-12-24", "123456", "MAB1234"},
+                            {"1004711", std::to_string(VehicleKey(u"VIN2")), "VIN2", "", kNull, "", today, "0", ""}}));
 }
 
 TEST_P(ImportRunCommitModes, RecordErrorsAreReportedCountedAndTheRunGoesOn) {

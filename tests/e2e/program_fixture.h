@@ -3,7 +3,10 @@
 // import files, and exact stdout bytes and exit code back.
 #pragma once
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,27 @@ namespace velkaro::test {
 
 // The offset the tests' local time zone has: CET in winter, CEST in summer.
 inline constexpr char kTimeZone[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// Today's date (yyyy-mm-dd) as the program run by ProgramFolder sees it: in
+// its time zone, whatever the test's own is.
+inline std::string TodayInProgramZone() {
+    const char* own = std::getenv("TZ");
+    const std::optional<std::string> saved = own ? std::optional<std::string>(own) : std::nullopt;
+    setenv("TZ", kTimeZone, 1);
+    tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (saved) {
+        setenv("TZ", saved->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    char text[11];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
 
 class ProgramFolder {
 public:

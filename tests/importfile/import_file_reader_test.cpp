@@ -85,7 +85,8 @@ TEST(ImportFileReader, OpenFailuresCarryTheProgramsTexts) {
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
         ImportFileReader reader;
-        EXPECT_THAT([&] { reader.Open(DecodeUtf8(path).value()); }, test::ThrowsText<IoFailure>(message));
+        const auto open = [&, &path = path] { reader.Open(DecodeUtf8(path).value()); };
+        EXPECT_THAT(open, test::ThrowsText<IoFailure>(message));
     }
 }
 
