@@ -130,7 +130,8 @@ int Run(const RunEnvironment& env) {
             transaction,         reader,
             settings.vocabulary, verbose,
             fileDate.date,       env.dateSettings,
-            env.today,           [&console](std::u16string_view line) { console.WriteLine(line); }};
+            env.today,           [&console](std::u16string_view line) { console.WriteLine(line); },
+            env.openBatch};
         RunDatabasePhase(connection, transaction, pass);
         return 0;
     } catch (const std::exception&) {

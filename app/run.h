@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "importfile/date_reading.h"
+#include "importpass/import_pass.h"
 
 namespace velkaro {
 
@@ -20,6 +21,8 @@ struct RunEnvironment {
     const char* password = nullptr;  // ISC_PASSWORD, null when unset
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
+    // Empty: Firebird's batches under COMMIT=BATCH.
+    BatchOpener openBatch;
 };
 
 // 0 after a completed run (record errors included), 1 after a failure. A

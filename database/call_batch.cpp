@@ -1,6 +1,7 @@
 #include "database/call_batch.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "database/call_timeout.h"
 #include "database/connection.h"
@@ -14,6 +15,51 @@
 namespace velkaro {
 
 #if VELKARO_HAVE_BATCH
+
+namespace {
+
+// The batch on the server, reached only through this: every method that
+// talks to the server is a ServerCall by construction, as FbClient's
+// functions are.
+class ServerBatch {
+public:
+    ServerBatch() = default;
+    ServerBatch(const ServerBatch&) = delete;
+    ServerBatch& operator=(const ServerBatch&) = delete;
+
+    ~ServerBatch() = default;
+
+    void Create(Firebird::IStatement* statement, Firebird::CheckStatusWrapper* status,
+                Firebird::IMessageMetadata* metadata, unsigned length, const unsigned char* parameters) {
+        const ServerCall call;
+        batch_ = statement->createBatch(status, metadata, length, parameters);
+    }
+    bool IsOpen() const { return batch_ != nullptr; }
+    void Add(Firebird::CheckStatusWrapper* status, const void* message) {
+        const ServerCall call;
+        batch_->add(status, 1, message);
+    }
+    Firebird::IBatchCompletionState* Execute(Firebird::CheckStatusWrapper* status,
+                                             Firebird::ITransaction* transaction) {
+        const ServerCall call;
+        return batch_->execute(status, transaction);
+    }
+    // Closes the batch on the server; where that fails, only the local object goes.
+    void Close(Firebird::CheckStatusWrapper* status) noexcept {
+        if (batch_ == nullptr) return;
+        {
+            const ServerCall call;
+            batch_->close(status);
+        }
+        if ((status->getState() & Firebird::IStatus::STATE_ERRORS) != 0) batch_->release();
+        batch_ = nullptr;
+    }
+
+private:
+    Firebird::IBatch* batch_ = nullptr;
+};
+
+}  // namespace
 
 // Reached as a friend of SqlStatement and SqlParam, for the handle and the
 // stored values.
@@ -29,17 +75,24 @@ public:
 
 private:
     FirebirdCallBatch(SqlStatement& statement, DatabaseTransaction& transaction, Firebird::IMaster* master)
-        : statement_(statement), transaction_(transaction), master_(master), status_(master->getStatus()) {}
+        : statement_(statement),
+          parameterList_(statement.parameterList_),
+          transaction_(transaction),
+          master_(master),
+          status_(master->getStatus()) {}
     bool HasFailed() const { return (status_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
     [[noreturn]] void ThrowStatus() const;
 
     SqlStatement& statement_;
+    // The statement's parameters when the batch was made: messages are laid
+    // out for them.
+    std::uint64_t parameterList_;
     DatabaseTransaction& transaction_;
     Firebird::IMaster* master_;
     mutable Firebird::CheckStatusWrapper status_;
     Firebird::IStatement* istatement_ = nullptr;
     Firebird::IMessageMetadata* metadata_ = nullptr;
-    Firebird::IBatch* batch_ = nullptr;
+    ServerBatch batch_;
     std::vector<unsigned> offsets_;
     std::vector<unsigned> nullOffsets_;
     unsigned messageLength_ = 0;
@@ -85,27 +138,24 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
     // Every message runs and reports its own outcome, up to the server's cap.
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR, 1);
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS, static_cast<int>(kMaxBatchMessages));
-    batch->batch_ =
-        batch->istatement_->createBatch(&batch->status_, batch->metadata_, parameters->getBufferLength(&batch->status_),
-                                        parameters->getBuffer(&batch->status_));
+    const unsigned length = parameters->getBufferLength(&batch->status_);
+    const unsigned char* buffer = parameters->getBuffer(&batch->status_);
+    batch->batch_.Create(batch->istatement_, &batch->status_, batch->metadata_, length, buffer);
     parameters->dispose();
     // A server before 4.0, or a client speaking an older protocol to it.
-    if (batch->HasFailed() || batch->batch_ == nullptr) return nullptr;
+    if (batch->HasFailed() || !batch->batch_.IsOpen()) return nullptr;
     return batch;
 }
 
 FirebirdCallBatch::~FirebirdCallBatch() {
-    if (batch_ != nullptr) {
-        const ServerCall call;
-        batch_->close(&status_);
-        if (HasFailed()) batch_->release();
-    }
+    batch_.Close(&status_);
     if (metadata_ != nullptr) metadata_->release();
     if (istatement_ != nullptr) istatement_->release();
     status_.dispose();
 }
 
 std::string FirebirdCallBatch::TakeMessage() const {
+    if (statement_.parameterList_ != parameterList_) throw std::logic_error("batch of a statement text that is gone");
     std::string message(messageLength_, '\0');
     const std::vector<SqlParam>& params = statement_.params_;
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -117,8 +167,7 @@ std::string FirebirdCallBatch::TakeMessage() const {
 }
 
 void FirebirdCallBatch::Add(const std::string& message) {
-    const ServerCall call;
-    batch_->add(&status_, 1, message.data());
+    batch_.Add(&status_, message.data());
     if (HasFailed()) ThrowStatus();
     ++size_;
 }
@@ -137,11 +186,7 @@ std::vector<std::optional<DatabaseError>> FirebirdCallBatch::Execute() {
     isc_tr_handle handle = transaction_.RawHandle();
     client.get_transaction_interface(status, &transaction, &handle);
     CheckStatus(client, status);
-    Firebird::IBatchCompletionState* state = nullptr;
-    {
-        const ServerCall call;
-        state = batch_->execute(&status_, transaction);
-    }
+    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction);
     transaction->release();
     if (HasFailed()) ThrowStatus();
     Firebird::IStatus* failure = master_->getStatus();

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "base/codepage.h"
 #include "base/failure.h"
+#include "base/integer_syntax.h"
 #include "base/messages.h"
 #include "base/text.h"
-#include "base/integer_syntax.h"
 
 namespace velkaro {
 namespace {
@@ -78,6 +79,19 @@ SqlParam::SqlParam(XSQLVAR& var, std::u16string name)
     var.sqldata = data_;
     var.sqlind = indicator_;
     *indicator_ = -1;
+}
+
+void SqlParam::SaveTo(std::string& saved) const {
+    saved.append(reinterpret_cast<const char*>(indicator_), sizeof(short));
+    saved.append(data_, StoredBytes());
+}
+
+std::size_t SqlParam::LoadFrom(std::string_view saved) {
+    const std::size_t bytes = sizeof(short) + StoredBytes();
+    if (saved.size() < bytes) throw std::logic_error("saved parameter values of another statement");
+    std::memcpy(indicator_, saved.data(), sizeof(short));
+    std::memcpy(data_, saved.data() + sizeof(short), StoredBytes());
+    return bytes;
 }
 
 void SqlParam::Reject(std::u16string_view value) const {

@@ -33,6 +33,11 @@ public:
     std::int32_t AsInteger() const;
     std::u16string AsText() const;
 
+    // The stored value as bytes, and back: SaveTo appends, LoadFrom reads
+    // what SaveTo appended and returns the bytes it took.
+    void SaveTo(std::string& saved) const;
+    std::size_t LoadFrom(std::string_view saved);
+
 private:
     // A batch copies the stored value into its messages.
     friend class FirebirdCallBatch;

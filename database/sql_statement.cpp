@@ -1,6 +1,7 @@
 #include "database/sql_statement.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "base/codepage.h"
 #include "base/messages.h"
@@ -51,6 +52,7 @@ void SqlStatement::SetSql(std::u16string_view sql) {
     sql_ = std::u16string(sql);
     prepared_ = false;
     params_.clear();
+    ++parameterList_;
 }
 
 void SqlStatement::Prepare() {
@@ -158,6 +160,28 @@ SqlParam& SqlStatement::ParamByName(std::u16string_view name) {
     throw DatabaseError(FormatText(messages::kParameterMissingFormat, {name}));
 }
 
+ParamHandle SqlStatement::HandleByName(std::u16string_view name) {
+    SqlParam& param = ParamByName(name);
+    return ParamHandle(*this, static_cast<std::size_t>(&param - params_.data()), parameterList_);
+}
+
+std::string SqlStatement::SaveParameters() const {
+    std::string saved;
+    for (const SqlParam& param : params_) param.SaveTo(saved);
+    return saved;
+}
+
+void SqlStatement::RestoreParameters(std::string_view saved) {
+    for (SqlParam& param : params_) saved.remove_prefix(param.LoadFrom(saved));
+    if (!saved.empty()) throw std::logic_error("saved parameter values of another statement");
+}
+
+SqlParam& ParamHandle::Get() const {
+    if (statement_ == nullptr || statement_->parameterList_ != text_ || index_ >= statement_->params_.size())
+        throw std::logic_error("parameter of a statement text that is gone");
+    return statement_->params_[index_];
+}
+
 void SqlStatement::Free() noexcept {
     if (handle_ != 0 && connection_ != nullptr && connection_->IsOpen()) {
         ISC_STATUS_ARRAY status{};
@@ -166,6 +190,7 @@ void SqlStatement::Free() noexcept {
     handle_ = 0;
     prepared_ = false;
     params_.clear();
+    ++parameterList_;
 }
 
 }  // namespace velkaro

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,28 @@ namespace velkaro {
 
 class DatabaseConnection;
 class DatabaseTransaction;
+class SqlStatement;
+
+// A parameter of a statement's text, to be held across calls: a plain
+// reference into the statement would dangle once the statement takes
+// another text (or is freed), since that drops its parameters. A handle of
+// an earlier text refuses to be used (std::logic_error).
+class ParamHandle {
+public:
+    ParamHandle() = default;
+    SqlParam& operator*() const { return Get(); }
+    SqlParam* operator->() const { return &Get(); }
+
+private:
+    friend class SqlStatement;
+    ParamHandle(SqlStatement& statement, std::size_t index, std::uint64_t text)
+        : statement_(&statement), index_(index), text_(text) {}
+    SqlParam& Get() const;
+
+    SqlStatement* statement_ = nullptr;
+    std::size_t index_ = 0;
+    std::uint64_t text_ = 0;
+};
 
 // Owned XSQLDA storage for a number of variables.
 class Sqlda {
@@ -52,6 +75,12 @@ public:
     // Both prepare first when needed.
     SqlParam& Param(std::size_t index);
     SqlParam& ParamByName(std::u16string_view name);
+    // ParamByName for holding: valid while the statement keeps this text.
+    ParamHandle HandleByName(std::u16string_view name);
+    // Every parameter's value as it is now, and back, for a call made again
+    // later with the values of now (prepared, same text).
+    std::string SaveParameters() const;
+    void RestoreParameters(std::string_view saved);
     // Drops the statement on the server; failures are ignored.
     void Free() noexcept;
 
@@ -61,6 +90,7 @@ public:
 private:
     // A batch runs the prepared statement with the parameters' values.
     friend class FirebirdCallBatch;
+    friend class ParamHandle;
 
     void DescribeOutputs();
     void DescribeInputs(const std::vector<std::u16string>& names);
@@ -69,6 +99,8 @@ private:
     DatabaseConnection* connection_ = nullptr;
     DatabaseTransaction* transaction_ = nullptr;
     std::u16string sql_;
+    // Counts the parameter lists: each new text, and each Free, starts one.
+    std::uint64_t parameterList_ = 1;
     bool prepared_ = false;
     isc_stmt_handle handle_ = 0;
     int statementType_ = 0;

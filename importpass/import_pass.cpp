@@ -71,8 +71,9 @@ ImportCounters ImportPass::Run() {
         std::unique_ptr<CallBatch> customers;
         std::unique_ptr<CallBatch> vehicles;
         if (inputs_.transaction.Batches()) {
-            customers = CallBatch::Open(customer_, inputs_.transaction);
-            if (customers) vehicles = CallBatch::Open(vehicle_, inputs_.transaction);
+            const BatchOpener& open = inputs_.openBatch ? inputs_.openBatch : BatchOpener(CallBatch::Open);
+            customers = open(customer_, inputs_.transaction);
+            if (customers) vehicles = open(vehicle_, inputs_.transaction);
             if (!vehicles) {
                 customers.reset();
                 if (inputs_.verbose) Print(messages::kNoBatches);

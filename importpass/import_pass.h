@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,14 @@
 
 namespace velkaro {
 
+class CallBatch;
 class DatabaseTransaction;
 class ImportFileReader;
 class SqlStatement;
+
+// Makes the batch of a prepared statement, or null where batches cannot be
+// had (CallBatch::Open's rule).
+using BatchOpener = std::function<std::unique_ptr<CallBatch>(SqlStatement&, DatabaseTransaction&)>;
 
 struct ImportPassInputs {
     SqlStatement& customerStatement;
@@ -33,6 +39,8 @@ struct ImportPassInputs {
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
     std::function<void(std::u16string_view)> print;
+    // Empty: Firebird's batches (CallBatch::Open).
+    BatchOpener openBatch;
 };
 
 struct ImportCounters {

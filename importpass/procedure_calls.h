@@ -7,37 +7,37 @@
 #include <array>
 #include <string_view>
 
+#include "database/sql_statement.h"
+
 namespace velkaro {
 
-class SqlParam;
-class SqlStatement;
-
-// The parameters of INSERT_KD and INSERT_FZG that the import fills.
+// The parameters of INSERT_KD and INSERT_FZG that the import fills; each
+// refuses to be used once its statement has another text.
 struct CallParameters {
-    SqlParam* id;
-    SqlParam* name1;
-    SqlParam* name2;
-    SqlParam* strasse;
-    SqlParam* land;
-    SqlParam* plz;
-    SqlParam* ort;
-    SqlParam* tel1;
-    SqlParam* tel2;
-    SqlParam* email;
-    SqlParam* such;
-    SqlParam* kdid;
-    SqlParam* fzid;
-    SqlParam* fgstt1;
-    SqlParam* fgstt2;
-    SqlParam* typbez;
-    SqlParam* zuldat;
-    SqlParam* km;
-    SqlParam* kennz;
+    ParamHandle id;
+    ParamHandle name1;
+    ParamHandle name2;
+    ParamHandle strasse;
+    ParamHandle land;
+    ParamHandle plz;
+    ParamHandle ort;
+    ParamHandle tel1;
+    ParamHandle tel2;
+    ParamHandle email;
+    ParamHandle such;
+    ParamHandle kdid;
+    ParamHandle fzid;
+    ParamHandle fgstt1;
+    ParamHandle fgstt2;
+    ParamHandle typbez;
+    ParamHandle zuldat;
+    ParamHandle km;
+    ParamHandle kennz;
 };
 
 struct MarkerSlot {
     std::u16string_view marker;
-    SqlParam* CallParameters::*parameter;
+    ParamHandle CallParameters::*parameter;
 };
 
 inline constexpr std::u16string_view kCustomerCallSql =

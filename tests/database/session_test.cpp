@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
 #include "database/database_error.h"
 #include "importpass/procedure_calls.h"
 #include "tests/database/session_fixture.h"
@@ -196,6 +200,37 @@ TEST(DatabaseSession, ParamByNameAfterTheTextChanged) {
     statement.Execute();
     EXPECT_EQ(db.Query("SELECT CAST(LASTIMPORT AS VARCHAR(24)) FROM EINSTELLUNGEN"),
               (std::vector<test::Row>{{"2024-03-05 06:07:08.0090"}}));
+}
+
+// The pass holds the call's parameters while the vehicle statement goes on to
+// the import date: a parameter of a text that is gone must refuse to be
+// used, not write into freed memory.
+TEST(DatabaseSession, AParameterOfATextThatIsGoneRefusesToBeUsed) {
+    TestDatabase db;
+    OpenSession session(db);
+    SqlStatement customer;
+    SqlStatement vehicle;
+    session.Bind(customer);
+    session.Bind(vehicle);
+    customer.SetSql(kCustomerCallSql);
+    vehicle.SetSql(kVehicleCallSql);
+    const CallParameters params = ParametersOf(customer, vehicle);
+    params.km->SetInteger(12);
+    EXPECT_EQ(params.km->AsInteger(), 12);
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"another text", [&] { vehicle.SetSql(kStoreImportDateSql); }},
+        {"the same text again after another", [&] { vehicle.SetSql(kVehicleCallSql); }},
+        {"freed", [&] { vehicle.Free(); }},
+    };
+    for (const auto& [what, end] : ends) {
+        SCOPED_TRACE(what);
+        end();
+        EXPECT_THROW(params.km->SetInteger(13), std::logic_error);
+        EXPECT_THROW((void)params.kdid->AsText(), std::logic_error);
+    }
+    // The other statement's parameters are untouched.
+    params.id->SetInteger(7);
+    EXPECT_EQ(params.id->AsInteger(), 7);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(ProcedureCalls, EveryMarkerHasItsRowInOrder) {
 }
 
 TEST(ProcedureCalls, EveryParameterIsFilledByExactlyOneMarker) {
-    std::vector<SqlParam * CallParameters::*> filled;
+    std::vector<ParamHandle CallParameters::*> filled;
     const auto fill = [&filled](const MarkerSlot& slot) {
         EXPECT_EQ(std::find(filled.begin(), filled.end(), slot.parameter), filled.end())
             << "twice: " << slot.marker.size();
@@ -34,7 +34,7 @@ TEST(ProcedureCalls, EveryParameterIsFilledByExactlyOneMarker) {
     };
     for (const MarkerSlot& slot : kCustomerCallMarkers) fill(slot);
     for (const MarkerSlot& slot : kVehicleCallMarkers) fill(slot);
-    EXPECT_EQ(filled.size() * sizeof(SqlParam*), sizeof(CallParameters));
+    EXPECT_EQ(filled.size() * sizeof(ParamHandle), sizeof(CallParameters));
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "tests/e2e/batch_cases.h"
+
+#include <regex>
+
+namespace velkaro::test {
+namespace {
+
+// Refusals the database makes on its own: a procedure's exception with a
+// text of the row and with its own text, a foreign key, a CHECK constraint,
+// and a lock that another user's unfinished work holds.
+const char* const kRefusals[] = {
+    "INSERT INTO FAIL_KD (ID, MELDUNG) VALUES (7, 'Kunde gesperrt')",
+    "INSERT INTO FAIL_KD (ID) VALUES (8)",
+    "CREATE EXCEPTION E_SPERRE 'Fahrzeug gesperrt'",
+    "CREATE TRIGGER FZG_SPERRE FOR FZG_CALLS BEFORE INSERT AS BEGIN "
+    "IF (NEW.P7_TYPBEZ = 'Sperre') THEN EXCEPTION E_SPERRE; END",
+    "CREATE TRIGGER KD_SPERRE FOR KD_CALLS BEFORE INSERT AS BEGIN "
+    "IF (NEW.P2_NAME1 = 'Sperre') THEN EXCEPTION E_KUNDE_ABGELEHNT 'Name gesperrt'; END",
+    "ALTER TABLE FZG ADD CONSTRAINT CHK_KM CHECK (KM < 900000)",
+    "CREATE TABLE GESPERRT (ID INTEGER NOT NULL PRIMARY KEY)",
+    "INSERT INTO GESPERRT (ID) VALUES (5)",
+    "CREATE TRIGGER KD_GESPERRT FOR KD_CALLS AFTER INSERT AS BEGIN "
+    "UPDATE GESPERRT SET ID = ID WHERE ID = NEW.P1_ID; END",
+};
+constexpr char kLockCustomer5[] = "UPDATE GESPERRT SET ID = 5 WHERE ID = 5";
+
+}  // namespace
+
+std::string BatchLine(int customer, const std::string& name, const std::string& vin, const std::string& km,
+                      const std::string& model) {
+    return std::to_string(customer) + ";" + name + ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" + vin + ";" + model +
+           ";" + km + ";M-A 1;24.12.2019\r\n";
+}
+
+std::string BatchCustomers(int first, int last, int vehicles) {
+    std::string text;
+    for (int c = first; c <= last; ++c) {
+        for (int v = 0; v < vehicles; ++v)
+            text += BatchLine(c, "Kunde " + std::to_string(c), "V" + std::to_string(c * 1000 + v));
+    }
+    return text;
+}
+
+std::vector<BatchCase> BatchCases() {
+    std::vector<std::string> refusals(std::begin(kRefusals), std::end(kRefusals));
+    std::vector<std::string> allRefused;
+    for (int c = 1; c <= 300; ++c) allRefused.push_back("INSERT INTO FAIL_KD (ID) VALUES (" + std::to_string(c) + ")");
+    return {
+        {"clean, groups ending inside customers", BatchCustomers(1, 200, 2) + BatchCustomers(201, 201, 300), {}},
+        {"refusals of every kind",
+         BatchCustomers(1, 6, 2) + BatchLine(3, "Kunde 3", "V3900", "950.000") + BatchCustomers(7, 9, 2) +
+             BatchLine(9, "Kunde 9", "V9900", "1.000", "Sperre") + BatchCustomers(10, 12, 1),
+         refusals, true},
+        {"a customer coming back after another is sent again",
+         BatchLine(1, "A", "V1") + BatchLine(2, "B", "V2") + BatchLine(1, "A", "V3"),
+         {}},
+        {"a customer equal to the last accepted one is not",
+         BatchLine(10, "X", "V1") + BatchLine(7, "A", "V2") + BatchLine(10, "X", "V3") + BatchLine(10, "X", "V4"),
+         refusals},
+        {"a refused customer whose later line is accepted",
+         BatchLine(20, "Sperre", "V1") + BatchLine(20, "Sperre", "V2") + BatchLine(20, "Ok", "V3") +
+             BatchLine(20, "Ok", "V4") + BatchLine(21, "Y", "V5"),
+         refusals},
+        {"a refused customer across a group's end",
+         BatchCustomers(1, 250, 1) + BatchCustomers(7, 7, 20) + BatchCustomers(300, 301, 1), refusals},
+        {"more refusals in a group than a batch reports", BatchCustomers(1, 300, 1), allRefused},
+        {"lines without customer or vehicle",
+         BatchLine(0, "Null", "V1") + BatchLine(4, "D", "") + BatchLine(0, "", "") + BatchLine(4, "D", "V2"),
+         {}},
+    };
+}
+
+std::string WithoutTransactionNumbers(const std::string& out) {
+    static const std::regex number("concurrent transaction number is [0-9]+");
+    return std::regex_replace(out, number, "concurrent transaction number is N");
+}
+
+EndState EndStateOf(const TestDatabase& db) {
+    EndState state;
+    state.customers = db.Query("SELECT ID, NAME1, INAS400 FROM KUNDEN ORDER BY ID");
+    state.vehicles = db.Query("SELECT KDID, FZID, FGSTT1 || FGSTT2, KM, INAS400 FROM FZG ORDER BY KDID, FZID");
+    state.customerCalls = db.Query("SELECT P1_ID, P2_NAME1, P7_ORT, P30_SUCH FROM KD_CALLS ORDER BY P1_ID, SEQ");
+    state.vehicleCalls = db.Query(
+        "SELECT P1_KDID, P2_FZID, P3_FGSTT1 || P4_FGSTT2, P7_TYPBEZ, P9_ZULDAT, P10_KM FROM FZG_CALLS "
+        "ORDER BY P1_KDID, SEQ");
+    state.lastImport = db.Query("SELECT CAST(LASTIMPORT AS VARCHAR(24)) IS NOT NULL FROM EINSTELLUNGEN");
+    return state;
+}
+
+BatchCaseDatabase::BatchCaseDatabase(const BatchCase& c) {
+    for (const std::string& sql : c.setup) db_.Execute(sql);
+    if (c.lockCustomer5) {
+        lock_ = std::make_unique<OpenTransaction>(db_.Dsn(), RequireTestServer().password, kLockCustomer5);
+    }
+}
+
+BatchCaseDatabase::~BatchCaseDatabase() = default;
+
+}  // namespace velkaro::test

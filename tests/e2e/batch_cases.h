@@ -1,0 +1,55 @@
+// Exports for comparing COMMIT=BATCH with COMMIT=CLIENT: every rule of when
+// a customer is sent, every kind of refusal, groups ending inside
+// customers, more refusals than a batch reports. The end state is read the
+// same way for both.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/export_fixture.h"
+
+namespace velkaro::test {
+
+std::string BatchLine(int customer, const std::string& name, const std::string& vin, const std::string& km = "1.000",
+                      const std::string& model = "Golf");
+// Customers first..last, each with `vehicles` lines.
+std::string BatchCustomers(int first, int last, int vehicles);
+
+struct BatchCase {
+    const char* what;
+    std::string lines;
+    std::vector<std::string> setup;
+    bool lockCustomer5 = false;
+};
+std::vector<BatchCase> BatchCases();
+
+// The number of the transaction that holds the lock depends on how many the
+// server started in that database before, which is none of the run's doing.
+std::string WithoutTransactionNumbers(const std::string& out);
+
+// What a run left: the tables, each customer's calls in their order (those
+// of different customers may interleave otherwise), LASTIMPORT.
+struct EndState {
+    std::vector<Row> customers, vehicles, customerCalls, vehicleCalls, lastImport;
+    bool operator==(const EndState&) const = default;
+};
+EndState EndStateOf(const TestDatabase& db);
+
+// A database set up for the case, the lock held while it lives.
+class BatchCaseDatabase {
+public:
+    explicit BatchCaseDatabase(const BatchCase& c);
+    ~BatchCaseDatabase();
+    BatchCaseDatabase(const BatchCaseDatabase&) = delete;
+    BatchCaseDatabase& operator=(const BatchCaseDatabase&) = delete;
+    const TestDatabase& Db() const { return db_; }
+    void ReleaseLock() { lock_.reset(); }
+
+private:
+    TestDatabase db_;
+    std::unique_ptr<OpenTransaction> lock_;
+};
+
+}  // namespace velkaro::test

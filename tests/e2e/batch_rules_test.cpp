@@ -1,0 +1,68 @@
+// The rules of COMMIT=BATCH on every machine: the run driven in the test's
+// own process with a batch that makes its calls one at a time, so that the
+// grouping, the order of the calls, the retries of refused customers and
+// the printing in file order are checked against one call at a time on a
+// Firebird 3 server too, where real batches cannot be had.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "base/codepage.h"
+#include "tests/e2e/batch_cases.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/serial_call_batch.h"
+
+namespace velkaro {
+namespace {
+
+struct InProcessRun {
+    int exitCode = -1;
+    std::string out;  // the lines, each ended by LF, in UTF-8
+    test::EndState end;
+};
+
+InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbose) {
+    test::BatchCaseDatabase db(c);
+    const test::TempDir dir;
+    const std::string import = dir.Write("import.txt", test::kHeader + c.lines);
+    dir.Write("velkaro.ini", "[SERVERINFO]\nIP=" + db.Db().Server() + "\nPATH=" + db.Db().Path() + "\nCOMMIT=" + mode +
+                                 "\n[IMPORT]\nDATEI=" + import + "\n");
+    test::RecordingConsole console;
+    const std::string password = test::RequireTestServer().password;
+    RunEnvironment env;
+    if (verbose) env.arguments = {"-v"};
+    env.console = &console;
+    env.executablePath = dir.File("velkaro");
+    env.password = password.c_str();
+    env.dateSettings = {DateOrder::DayMonthYear, u'.'};
+    env.today = [] { return std::chrono::year{2025} / 6 / 15; };
+    env.openBatch = test::SerialCallBatch::Open;
+    InProcessRun run;
+    run.exitCode = velkaro::Run(env);
+    for (const std::u16string& line : console.lines) run.out += EncodeUtf8(line) + "\n";
+    db.ReleaseLock();
+    run.end = test::EndStateOf(db.Db());
+    return run;
+}
+
+TEST(BatchRules, BatchesMakeTheCallsOfOneAtATimeWithTheSameOutput) {
+    for (const test::BatchCase& c : test::BatchCases()) {
+        for (const bool verbose : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (verbose ? ", -v" : ", quiet"));
+            const InProcessRun client = RunInProcess("CLIENT", c, verbose);
+            const InProcessRun batch = RunInProcess("BATCH", c, verbose);
+            EXPECT_EQ(test::WithoutTransactionNumbers(batch.out), test::WithoutTransactionNumbers(client.out));
+            EXPECT_EQ(batch.exitCode, client.exitCode);
+            EXPECT_EQ(batch.end.customers, client.end.customers);
+            EXPECT_EQ(batch.end.vehicles, client.end.vehicles);
+            EXPECT_EQ(batch.end.customerCalls, client.end.customerCalls);
+            EXPECT_EQ(batch.end.vehicleCalls, client.end.vehicleCalls);
+            EXPECT_EQ(batch.end.lastImport, client.end.lastImport);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkaro
