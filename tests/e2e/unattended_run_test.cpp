@@ -336,7 +336,8 @@ TEST(UnattendedRun, AnExportRenamedIntoPlaceDuringTheMarkingLeavesTheRunItsFile)
 }
 
 // A server that stops answering (here: its process stopped) holds no call
-// for longer than TIMEOUT, the attach included.
+// for longer than TIMEOUT, the attach included; a batch's calls no more
+// than single ones.
 TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
     test::PrivateServer server;
     test::CreateSchemaDatabase(server.Dsn(), server.Password());
@@ -346,9 +347,11 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
     ASSERT_GT(serverPid, 0);
     test::ProgramFolder program;
     program.WriteImport(Export(3000));
-    program.WriteIni(test::SettingsFor(server.Server(), server.Path(), "TIMEOUT = \"2\"\n"));
-    for (const int frozenAfter : {0, 100}) {  // customers sent before the server stops
-        SCOPED_TRACE(frozenAfter);
+    for (const auto& [mode, frozenAfter] : {std::pair{"CLIENT", 0}, {"CLIENT", 100}, {"BATCH", 0}, {"BATCH", 100}}) {
+        // frozenAfter: customers shown as sent before the server stops
+        SCOPED_TRACE(std::string(mode) + ", " + std::to_string(frozenAfter));
+        program.WriteIni(
+            test::SettingsFor(server.Server(), server.Path(), std::string("TIMEOUT = \"2\"\nCOMMIT=") + mode + "\n"));
         ProcessOptions options = test::WithPassword(server.Password());
         options.timeoutSeconds = 60;
         std::chrono::steady_clock::time_point frozen;
@@ -356,7 +359,7 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
             kill(serverPid, SIGSTOP);
             frozen = std::chrono::steady_clock::now();
         }
-        options.onOutput = [&](const std::string& out, pid_t) {
+        options.onOutput = [&, frozenAfter = frozenAfter](const std::string& out, pid_t) {
             if (frozenAfter > 0 && frozen == std::chrono::steady_clock::time_point{} &&
                 Count(out, "Import Kunde:") >= static_cast<std::size_t>(frozenAfter)) {
                 kill(serverPid, SIGSTOP);
@@ -385,6 +388,7 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
             EXPECT_EQ(test::QueryDatabase(server.Dsn(), server.Password(), "SELECT COUNT(*) FROM KD_CALLS"),
                       (std::vector<Row>{{"0"}}));
         }
+        test::ExecuteOnDatabase(server.Dsn(), server.Password(), "DELETE FROM KD_CALLS");
     }
 }
 
