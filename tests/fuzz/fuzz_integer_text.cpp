@@ -3,8 +3,8 @@
 
 #include "base/codepage.h"
 #include "base/failure.h"
-#include "base/text.h"
 #include "base/integer_syntax.h"
+#include "base/text.h"
 #include "importfile/integer_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
