@@ -13,10 +13,12 @@
 namespace velkaro {
 
 // The locked folder of executablePath, held until the descriptor is closed.
-// Throws Failure "Import läuft bereits" when another run holds the lock, and
-// IoFailure when no descriptor is left. Needs only read access, so it works
-// on a read-only file system; a folder that cannot be opened or locked at
-// all leaves the run unlocked rather than stopping every run.
+// Throws Failure "Import läuft bereits" when another run holds the lock,
+// IoFailure when no descriptor is left, and Failure "Programmordner ...
+// nicht sperrbar: ..." when the folder cannot be opened or locked for any
+// other reason: a run without its lock could overlap with the next one.
+// Needs only read access to the folder, so it works on a read-only file
+// system.
 FileDescriptor LockInstallation(const std::string& executablePath);
 
 }  // namespace velkaro

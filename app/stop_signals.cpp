@@ -13,23 +13,28 @@
 namespace velkaro {
 namespace {
 
+// Every signal whose default action ends the process without a core file
+// the program would leave without its line; SIGQUIT too, whose core the
+// program does not make (it is not dumpable).
+struct StopSignal {
+    int number;
+    std::u16string_view name;
+};
+constexpr StopSignal kStopSignals[] = {
+    {SIGTERM, u"SIGTERM"}, {SIGINT, u"SIGINT"},   {SIGHUP, u"SIGHUP"},   {SIGQUIT, u"SIGQUIT"},
+    {SIGUSR1, u"SIGUSR1"}, {SIGUSR2, u"SIGUSR2"}, {SIGALRM, u"SIGALRM"},
+};
+
 sigset_t StopSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
+    for (const StopSignal& s : kStopSignals) sigaddset(&set, s.number);
     return set;
 }
 
 std::u16string_view SignalName(int signal) {
-    switch (signal) {
-        case SIGTERM:
-            return u"SIGTERM";
-        case SIGINT:
-            return u"SIGINT";
-        case SIGHUP:
-            return u"SIGHUP";
+    for (const StopSignal& s : kStopSignals) {
+        if (s.number == signal) return s.name;
     }
     return u"?";
 }

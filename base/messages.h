@@ -38,6 +38,8 @@ inline constexpr std::u16string_view kStoppedBySignalFormat = u"Import abgebroch
 inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
+// %s: the program's folder, then the reason (a file error text).
+inline constexpr std::u16string_view kFolderNotLockableFormat = u"Programmordner %s nicht sperrbar: %s";
 
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =

@@ -1,8 +1,9 @@
 #include "database/call_timeout.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace velkaro {
@@ -10,14 +11,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often the watchdog looks. A look that comes much later than this
+// (the process was stopped, or frozen with its cgroup) counts as no more
+// than two ticks: TIMEOUT is time in which velkaro could have heard the
+// server, not time in which velkaro itself did not run.
+constexpr auto kTick = std::chrono::milliseconds(250);
+
 struct Watchdog {
-    std::mutex mutex;
-    std::condition_variable changed;
+    std::mutex mutex;  // for the settings only, never on a call's way
     std::chrono::seconds limit{0};
     std::function<void()> onExpired;
-    int depth = 0;  // calls in progress on the run's thread, nested ones included
-    std::optional<Clock::time_point> deadline;
     bool running = false;
+    // Odd while a call is in progress: counted up at its start and its end,
+    // so a call costs the run two atomic additions and no system call.
+    std::atomic<std::uint64_t> calls{0};
 };
 
 Watchdog& TheWatchdog() {
@@ -25,15 +32,33 @@ Watchdog& TheWatchdog() {
     return *watchdog;
 }
 
+// Calls made inside a call (a rollback after a refused commit) count as part of it.
+thread_local int depth = 0;
+
 void Watch(Watchdog& w) {
-    std::unique_lock lock(w.mutex);
+    std::uint64_t seen = w.calls.load();
+    Clock::duration waited{};
+    Clock::time_point last = Clock::now();
     for (;;) {
-        if (!w.deadline) {
-            w.changed.wait(lock);
-        } else if (w.changed.wait_until(lock, *w.deadline) == std::cv_status::timeout && w.deadline &&
-                   Clock::now() >= *w.deadline) {
-            const std::function<void()> expired = w.onExpired;
-            lock.unlock();
+        std::this_thread::sleep_for(kTick);
+        const Clock::time_point now = Clock::now();
+        const Clock::duration step = std::min<Clock::duration>(now - last, 2 * kTick);
+        last = now;
+        const std::uint64_t calls = w.calls.load();
+        if (calls != seen || calls % 2 == 0) {
+            seen = calls;
+            waited = {};
+            continue;
+        }
+        waited += step;
+        std::chrono::seconds limit;
+        std::function<void()> expired;
+        {
+            const std::lock_guard lock(w.mutex);
+            limit = w.limit;
+            expired = w.onExpired;
+        }
+        if (limit.count() > 0 && waited >= limit) {
             expired();
             return;
         }
@@ -54,21 +79,11 @@ void SetCallTimeout(std::chrono::seconds limit, std::function<void()> onExpired)
 }
 
 ServerCall::ServerCall() {
-    Watchdog& w = TheWatchdog();
-    const std::lock_guard lock(w.mutex);
-    if (w.depth++ == 0 && w.limit.count() > 0) {
-        w.deadline = Clock::now() + w.limit;
-        w.changed.notify_one();
-    }
+    if (depth++ == 0) TheWatchdog().calls.fetch_add(1, std::memory_order_relaxed);
 }
 
 ServerCall::~ServerCall() {
-    Watchdog& w = TheWatchdog();
-    const std::lock_guard lock(w.mutex);
-    if (--w.depth == 0) {
-        w.deadline.reset();
-        w.changed.notify_one();
-    }
+    if (--depth == 0) TheWatchdog().calls.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace velkaro

@@ -3,7 +3,9 @@
 // socket the server keeps open) would otherwise hold the run, and every
 // later run with it, forever. Every call of the client library runs as a
 // ServerCall (fb_client.h); one watchdog thread ends the process when a call
-// has run longer than the limit.
+// has run longer than the limit. Time in which velkaro itself was stopped or
+// frozen does not count, and a call costs no system call: the watchdog
+// looks four times a second.
 #pragma once
 
 #include <chrono>

@@ -54,7 +54,13 @@ struct WaitingImport {
 };
 
 TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
-    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"},
+                                       {SIGINT, "SIGINT"},
+                                       {SIGHUP, "SIGHUP"},
+                                       {SIGQUIT, "SIGQUIT"},
+                                       {SIGUSR1, "SIGUSR1"},
+                                       {SIGUSR2, "SIGUSR2"},
+                                       {SIGALRM, "SIGALRM"}}) {
         SCOPED_TRACE(name);
         WaitingImport run(Export(2));  // three vehicle lines, then the FIFO stays open
         ProcessOptions options = WithServerPassword();
@@ -389,6 +395,35 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
                       (std::vector<Row>{{"0"}}));
         }
         test::ExecuteOnDatabase(server.Dsn(), server.Password(), "DELETE FROM KD_CALLS");
+    }
+}
+
+// TIMEOUT counts time in which velkaro could have heard the server: the
+// program itself stopped for twice TIMEOUT, three times in one run, while
+// the server answers at once, completes.
+TEST(UnattendedRun, AFrozenClientIsNoSilentServer) {
+    for (const char* mode : {"CLIENT", "BATCH"}) {
+        SCOPED_TRACE(mode);
+        ImportSetup setup(1500, std::string("TIMEOUT=2\nCOMMIT=") + mode + "\n");
+        ProcessOptions options = WithServerPassword();
+        options.timeoutSeconds = 120;
+        int frozen = 0;
+        options.onOutput = [&](const std::string& out, pid_t child) {
+            const std::size_t thresholds[] = {200, 600, 1000};
+            if (frozen < 3 && Count(out, "Import Kunde:") >= thresholds[frozen]) {
+                ++frozen;
+                kill(child, SIGSTOP);
+                std::this_thread::sleep_for(4s);
+                kill(child, SIGCONT);
+            }
+            return Watch::Continue;
+        };
+        const ProcessResult r = setup.program.Run({"-v"}, options);
+        EXPECT_EQ(frozen, 3);
+        EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+        EXPECT_EQ(Count(r.out, "Keine Antwort"), 0u);
+        EXPECT_EQ(CountOf(setup.db, "KUNDEN"), "1500");
+        EXPECT_NE(LastImport(setup.db), kNoImportDate);
     }
 }
 
