@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/console.h"
 #include "app/run.h"
 #include "app/stop_signals.h"
+#include "base/failure.h"
 
 namespace {
 
@@ -72,7 +74,13 @@ int main(int argc, char** argv) {
     SetLocaleFromEnvironment();
     try {
         velkaro::FdConsole console(STDOUT_FILENO, std::getenv("JOURNAL_STREAM"), stdoutOpen);
-        const velkaro::StopSignalWatch watch(console);  // ends before the console does
+        std::optional<velkaro::StopSignalWatch> watch;  // ends before the console does
+        try {
+            watch.emplace(console);
+        } catch (const velkaro::Failure& failure) {
+            console.WriteLine(failure.Message());
+            return 1;
+        }
         velkaro::RunEnvironment env;
         env.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
         env.console = &console;

@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <csignal>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "app/console.h"
 #include "app/run_end.h"
+#include "base/failure.h"
 #include "base/messages.h"
 #include "base/text.h"
 
@@ -60,15 +62,21 @@ StopSignalWatch::StopSignalWatch(Console& console) {
         const std::lock_guard lock(watchMutex);
         watchedConsole = &console;
     }
-    std::thread([] {
-        const sigset_t set = StopSignals();
-        for (;;) {
-            int signal = 0;
-            if (sigwait(&set, &signal) != 0) continue;
-            const std::lock_guard lock(watchMutex);
-            if (watchedConsole != nullptr) Stop(*watchedConsole, signal);
-        }
-    }).detach();
+    try {
+        std::thread([] {
+            const sigset_t set = StopSignals();
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&set, &signal) != 0) continue;
+                const std::lock_guard lock(watchMutex);
+                if (watchedConsole != nullptr) Stop(*watchedConsole, signal);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        const std::lock_guard lock(watchMutex);
+        watchedConsole = nullptr;
+        throw Failure(messages::kThreadRefused);
+    }
 }
 
 StopSignalWatch::~StopSignalWatch() {

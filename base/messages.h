@@ -27,6 +27,13 @@ inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
 inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
 inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
 inline constexpr std::u16string_view kOutOfMemory = u"Nicht genügend Arbeitsspeicher";
+// A thread refused: the limit of processes and threads of the user
+// (ulimit -u, RLIMIT_NPROC) or of the service (TasksMax) is reached.
+inline constexpr std::u16string_view kThreadRefused =
+    u"Kein Thread möglich: Prozessgrenze erreicht (ulimit -u, TasksMax)";
+// The client library could not be loaded for want of file descriptors.
+inline constexpr std::u16string_view kClientLibraryNoDescriptors =
+    u"Zu viele geöffnete Dateien: die Client-Bibliothek libfbclient kann nicht geladen werden";
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";

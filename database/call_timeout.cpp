@@ -4,7 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "base/failure.h"
+#include "base/messages.h"
 
 namespace velkaro {
 namespace {
@@ -73,7 +77,11 @@ void SetCallTimeout(std::chrono::seconds limit, std::function<void()> onExpired)
     w.limit = limit;
     w.onExpired = std::move(onExpired);
     if (limit.count() > 0 && !w.running) {
-        std::thread(Watch, std::ref(w)).detach();
+        try {
+            std::thread(Watch, std::ref(w)).detach();
+        } catch (const std::system_error&) {
+            throw Failure(messages::kThreadRefused);
+        }
         w.running = true;
     }
 }

@@ -1,5 +1,7 @@
 #include "database/database_error.h"
 
+#include <string_view>
+
 #include "base/codepage.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -9,6 +11,20 @@ namespace velkaro {
 namespace {
 
 constexpr std::int32_t kSqlCodeUserException = -836;
+
+// The client library's own "operating system directive pthread_create
+// failed": a thread refused by the process limit, as ours can be.
+bool ThreadRefused(const ISC_STATUS* status) noexcept {
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS type = *p++;
+        if (type == isc_arg_gds && *p == isc_sys_request && p[1] == isc_arg_string) {
+            const char* directive = reinterpret_cast<const char*>(p[2]);
+            if (directive != nullptr && std::string_view(directive) == "pthread_create") return true;
+        }
+        p += type == isc_arg_cstring ? 2 : 1;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -105,7 +121,9 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) 
     }
     const auto errorCode = static_cast<std::int32_t>(status[1]);
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));
-    return DatabaseError(FormatFailureMessage(errorCode, sqlCode, texts), sqlCode, StatusIsDatabaseWide(status));
+    std::u16string message = FormatFailureMessage(errorCode, sqlCode, texts);
+    if (ThreadRefused(status)) message = std::u16string(messages::kThreadRefused) + u"\r\n" + message;
+    return DatabaseError(message, sqlCode, StatusIsDatabaseWide(status));
 }
 
 void CheckStatus(const FbClient& client, const ISC_STATUS* status) {

@@ -1,6 +1,10 @@
 #include "database/fb_client.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/messages.h"
 #include "database/database_error.h"
@@ -38,16 +42,29 @@ bool ResolveAll(void* library, FbClient& client) {
            Resolve(library, "fb_interpret", client.interpret) && Resolve(library, "isc_sqlcode", client.sqlcode);
 }
 
+bool HasFreeDescriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != EMFILE && errno != ENFILE;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 const FbClient& LoadFbClient() {
     static FbClient client{};
     static bool loaded = false;
     if (loaded) return client;
+    bool noDescriptor = false;
     for (const char* name : {"libfbclient.so.2", "libfbclient.so"}) {
         // The library stays loaded to the end of the process, as the client expects.
         void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) continue;
+        if (library == nullptr) {
+            // The library may well be installed, only its open refused:
+            // dlopen keeps no errno, so a descriptor is asked for.
+            noDescriptor = noDescriptor || !HasFreeDescriptor();
+            continue;
+        }
         if (ResolveAll(library, client)) {
             // Optional: only where the library has batches.
             if (!Resolve(library, "fb_get_master_interface", client.get_master_interface) ||
@@ -60,6 +77,7 @@ const FbClient& LoadFbClient() {
         }
         dlclose(library);
     }
+    if (noDescriptor) throw DatabaseError(messages::kClientLibraryNoDescriptors);
     throw DatabaseError(messages::kClientLibraryMissing);
 }
 

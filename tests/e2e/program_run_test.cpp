@@ -168,6 +168,11 @@ TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
          "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nZu viele ge\xF6"
          "ffnete Dateien\r\n",
          ""},
+        // None left for the client library: that is no missing library.
+        {"--nofile=5", "",
+         "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nVerbindung zu Interbase/Firebird herstellen.\r\nZu viele ge\xF6"
+         "ffnete Dateien: die Client-Bibliothek libfbclient kann nicht geladen werden\r\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);

@@ -214,6 +214,50 @@ TEST(UnattendedRun, AClosedStandardOutputNeverReachesTheDatabaseConnection) {
     EXPECT_EQ(clean.err, "");
 }
 
+// A run that cannot take its lock (here: the service user may pass through
+// the program's folder but not read it) could overlap with the next run:
+// it ends before anything is marked.
+TEST(UnattendedRun, ARunWithoutItsLockEndsBeforeTheMarking) {
+    ImportSetup setup(2);
+    setup.db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99, 'J')");
+    for (const auto& dir : {setup.program.Root().Path(), setup.program.WorkDir()}) {
+        std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    }
+    std::filesystem::permissions(setup.program.BinDir(), std::filesystem::perms(0711));
+    const ProcessResult r =
+        setup.program.Run({"--reuid=65534", "--regid=65534", "--clear-groups", setup.program.Executable()},
+                          WithServerPassword(), "setpriv");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "Programmordner " + setup.program.BinDir() + " nicht sperrbar: Dateizugriff verweigert\r\n");
+    EXPECT_EQ(setup.db.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+    EXPECT_EQ(CountOf(setup.db, "KD_CALLS"), "0");
+}
+
+// Threads refused by the user's process limit, wherever the first refusal
+// comes (the signal watch, the call timeout's watchdog, the client
+// library's own thread at the attach, whose text follows), end the run with
+// the one German message first, before anything is marked.
+TEST(UnattendedRun, ThreadsRefusedByTheProcessLimitGiveTheirOwnMessage) {
+    ImportSetup setup(2);
+    setup.db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99, 'J')");
+    for (const auto& dir : {setup.program.Root().Path(), setup.program.BinDir(), setup.program.WorkDir()}) {
+        std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    }
+    const std::string message = "Kein Thread m\xF6glich: Prozessgrenze erreicht (ulimit -u, TasksMax)\r\n";
+    for (const char* limit : {"--nproc=1", "--nproc=2", "--nproc=3"}) {
+        SCOPED_TRACE(limit);
+        // The limit counts every process of the user: other tests' runs as
+        // nobody can only bring the refusal earlier.
+        const ProcessResult r = setup.program.Run(
+            {limit, "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", setup.program.Executable()},
+            WithServerPassword(), "prlimit");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out.rfind(message, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(setup.db.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+    }
+}
+
 TEST(UnattendedRun, ProcessIsNotDumpable) {
     WaitingImport run(kHeader);
     for (const auto& dir : {run.program.Root().Path(), run.program.BinDir(), run.program.WorkDir()}) {
