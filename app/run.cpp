@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <new>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "database/connection.h"
 #include "database/sql_statement.h"
 #include "importfile/import_file_reader.h"
+#include "importpass/import_guard.h"
 #include "importpass/import_pass.h"
 
 namespace velkaro {
@@ -41,32 +44,63 @@ std::optional<int> AnswerHelpOrVersion(const RunEnvironment& env, const std::str
 // Server, path, password and the session's keys to the two objects, and the
 // bound of every server call.
 void ConfigureSession(const Settings& settings, DatabaseConnection& connection, DatabaseTransaction& transaction,
-                      Console& console) {
+                      DatabaseTransaction& guard, Console& console) {
     connection.SetServer(settings.server);
     connection.SetPath(settings.databasePath);
     connection.SetPassword(settings.password);
     connection.SetCharset(settings.charset);
     transaction.SetCommitMode(settings.commit);
+    // The guard holds its row to the end and commits the import date there.
+    guard.SetCommitMode(CommitMode::Owner);
     SetCallTimeout(settings.timeout, [&console, seconds = settings.timeout.count()] {
         EndRunFromOutside(console, FormatText(messages::kServerTimeoutFormat, {DecimalText(seconds)}));
     });
 }
 
-// Open, bind, import; then the statements are freed (customer, then
-// vehicle) and the session closed, on the way out of a failure too. A
+// This installation among all that import into one database: the host and
+// the folder of the real program.
+std::u16string InstallationName(const std::string& executablePath) {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    const std::size_t slash = executablePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : executablePath.substr(0, slash);
+    return DecodeUtf8OrWindows1252(std::string(host) + ":" + folder);
+}
+
+struct DatabasePhase {
+    DatabaseConnection& connection;
+    DatabaseTransaction& transaction;
+    DatabaseTransaction& guard;
+    std::u16string installation;
+};
+
+// Open, bind, guard, import, commit the import date; then the statements
+// are freed and the session closed, on the way out of a failure too. A
 // failing close takes the place of a failure already on its way, so it
 // cannot run from a destructor.
-void RunDatabasePhase(DatabaseConnection& connection, DatabaseTransaction& transaction, const ImportPassInputs& pass) {
+void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) {
+    SqlStatement session;
     const auto close = [&] {
         pass.customerStatement.Free();
         pass.vehicleStatement.Free();
-        CloseSession(transaction, connection);
+        pass.dateStatement.Free();
+        session.Free();
+        // The lock alone, or nothing: a stored date is committed already.
+        phase.guard.End();
+        CloseSession(phase.transaction, phase.connection);
     };
     try {
-        connection.Open();
-        pass.customerStatement.Bind(connection, transaction);
-        pass.vehicleStatement.Bind(connection, transaction);
-        RunImportPass(pass);
+        phase.connection.Open();
+        pass.customerStatement.Bind(phase.connection, phase.transaction);
+        pass.vehicleStatement.Bind(phase.connection, phase.transaction);
+        session.Bind(phase.connection, phase.transaction);
+        pass.dateStatement.Bind(phase.connection, phase.guard);
+        const unsigned ended = TakeImportGuard(session, pass.dateStatement, phase.installation);
+        if (pass.verbose && ended > 0)
+            pass.print(FormatText(messages::kEndedEarlierAttachmentsFormat, {DecimalText(static_cast<int>(ended))}));
+        const ImportCounters counters = RunImportPass(pass);
+        if (counters.customers > 0 && counters.errors == 0) MarkImportDateSent();
+        phase.guard.End();
         MarkImportComplete();
     } catch (...) {
         close();
@@ -100,19 +134,24 @@ int Run(const RunEnvironment& env) {
     FileDescriptor lock;
     DatabaseConnection connection;
     DatabaseTransaction transaction;
-    // Whatever a failure left open goes, the transaction before the
-    // connection; after a completed run both are closed already.
-    const ScopeExit freeSession([&]() noexcept { FreeSession(transaction, connection); });
+    DatabaseTransaction guard;
+    // Whatever a failure left open goes, the transactions before the
+    // connection; after a completed run all are closed already.
+    const ScopeExit freeSession([&]() noexcept {
+        guard.Free();
+        FreeSession(transaction, connection);
+    });
     try {
         const bool verbose = IsVerbose(env.arguments);
         transaction.BindTo(connection);
+        guard.BindTo(connection);
         if (verbose) {
             console.WriteLine(messages::kBanner);
             console.WriteLine(messages::kOpeningSettings);
         }
         lock = LockInstallation(env.executablePath);
         const Settings settings = ReadSettings(settingsPath, env.password);
-        ConfigureSession(settings, connection, transaction, console);
+        ConfigureSession(settings, connection, transaction, guard, console);
 
         // Opened once, before anything is marked: the run imports this file
         // whole and stores its date, whatever is renamed into its place.
@@ -125,17 +164,23 @@ int Run(const RunEnvironment& env) {
 
         SqlStatement customerStatement;
         SqlStatement vehicleStatement;
-        const ImportPassInputs pass{
-            customerStatement,   vehicleStatement,
-            transaction,         reader,
-            settings.vocabulary, verbose,
-            fileDate.date,       env.dateSettings,
-            env.today,           [&console](std::u16string_view line) { console.WriteLine(line); },
-            env.openBatch};
-        RunDatabasePhase(connection, transaction, pass);
+        SqlStatement dateStatement;
+        const ImportPassInputs pass{customerStatement,
+                                    vehicleStatement,
+                                    dateStatement,
+                                    transaction,
+                                    reader,
+                                    settings.vocabulary,
+                                    verbose,
+                                    fileDate.date,
+                                    env.dateSettings,
+                                    env.today,
+                                    [&console](std::u16string_view line) { console.WriteLine(line); },
+                                    env.openBatch};
+        RunDatabasePhase({connection, transaction, guard, InstallationName(env.executablePath)}, pass);
         return 0;
     } catch (const std::exception&) {
-        console.WriteLine(FailureText(std::current_exception()));
+        console.WriteLine(EndLine(FailureText(std::current_exception())));
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/console.h"
+#include "base/messages.h"
 
 namespace velkaro {
 namespace {
@@ -17,10 +18,19 @@ namespace {
 constexpr auto kLineBound = std::chrono::milliseconds(1500);
 
 std::atomic<bool> importComplete{false};
+std::atomic<bool> importDateSent{false};
 
 }  // namespace
 
 void MarkImportComplete() { importComplete = true; }
+
+void MarkImportDateSent() { importDateSent = true; }
+
+std::u16string EndLine(std::u16string_view failure) {
+    std::u16string line(failure);
+    if (importDateSent && !importComplete) line += u"\n" + std::u16string(messages::kImportDateMayBeStored);
+    return line;
+}
 
 void EndRunFromOutside(Console& console, std::u16string_view line) {
     if (importComplete) _exit(0);
@@ -33,7 +43,7 @@ void EndRunFromOutside(Console& console, std::u16string_view line) {
         // No thread for the bound: the line is still worth trying.
     }
     try {
-        console.WriteLine(line);
+        console.WriteLine(EndLine(line));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "velkaro: %s\n", failure.what());
     }

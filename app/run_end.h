@@ -4,6 +4,7 @@
 // reads must not keep the process alive.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velkaro {
@@ -12,6 +13,12 @@ class Console;
 
 // The import pass has returned: the run is done but for closing the session.
 void MarkImportComplete();
+// From here to MarkImportComplete the commit of the import date is on its
+// way: a run ended in that span says that the date may have been stored.
+void MarkImportDateSent();
+// The line for a run ended now: the failure's own, with the note that the
+// date may have been stored when its commit was on its way.
+std::u16string EndLine(std::u16string_view failure);
 
 // Writes the line through the console (standard error when that fails) and
 // ends the process with exit code 1; should the write not return within

@@ -27,6 +27,8 @@ inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
 inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
 inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
 inline constexpr std::u16string_view kOutOfMemory = u"Nicht genügend Arbeitsspeicher";
+// After a failure while the commit of the import date was on its way.
+inline constexpr std::u16string_view kImportDateMayBeStored = u"Das Importdatum ist möglicherweise gespeichert.";
 // A thread refused: the limit of processes and threads of the user
 // (ulimit -u, RLIMIT_NPROC) or of the service (TasksMax) is reached.
 inline constexpr std::u16string_view kThreadRefused =
@@ -45,6 +47,10 @@ inline constexpr std::u16string_view kStoppedBySignalFormat = u"Import abgebroch
 inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
+// Under -v, when attachments that earlier runs of this installation left
+// on the server were ended before the marking; %d is their number.
+inline constexpr std::u16string_view kEndedEarlierAttachmentsFormat =
+    u"Verbindungen früherer Läufe dieser Installation beendet: %d";
 // %s: the program's folder, then the reason (a file error text).
 inline constexpr std::u16string_view kFolderNotLockableFormat = u"Programmordner %s nicht sperrbar: %s";
 

@@ -70,8 +70,9 @@ void DatabaseTransaction::EnsureStarted() {
                                              isc_tpb_rec_version, isc_tpb_nowait};
     static const std::array<char, 6> kAutocommitTpb = {isc_tpb_version3,    isc_tpb_write,  isc_tpb_read_committed,
                                                        isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_autocommit};
-    const std::string_view tpb = CommitsFromClient() ? std::string_view(kTpb.data(), kTpb.size())
-                                                     : std::string_view(kAutocommitTpb.data(), kAutocommitTpb.size());
+    const std::string_view tpb = commitMode_ != CommitMode::Server
+                                     ? std::string_view(kTpb.data(), kTpb.size())
+                                     : std::string_view(kAutocommitTpb.data(), kAutocommitTpb.size());
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = connection_->RawHandle();

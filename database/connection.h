@@ -69,7 +69,8 @@ public:
     void BindTo(DatabaseConnection& connection);
     // Before the transaction starts.
     void SetCommitMode(CommitMode mode) { commitMode_ = mode; }
-    bool CommitsFromClient() const { return commitMode_ != CommitMode::Server; }
+    // Each data-changing execution is followed by a commit retaining.
+    bool CommitsEachExecution() const { return commitMode_ == CommitMode::Client || commitMode_ == CommitMode::Batch; }
     bool Batches() const { return commitMode_ == CommitMode::Batch; }
     void EnsureStarted();
     void CommitRetaining();

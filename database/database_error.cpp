@@ -88,6 +88,17 @@ bool IsDatabaseWideError(ISC_STATUS code) noexcept {
     }
 }
 
+bool StatusIsLockConflict(const ISC_STATUS* status) noexcept {
+    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+        const ISC_STATUS type = *p++;
+        if (type == isc_arg_warning) return false;
+        if (type == isc_arg_gds && (*p == isc_lock_conflict || *p == isc_deadlock || *p == isc_update_conflict))
+            return true;
+        p += type == isc_arg_cstring ? 2 : 1;
+    }
+    return false;
+}
+
 bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept {
     const ISC_STATUS* p = status;
     while (*p != isc_arg_end) {
@@ -123,7 +134,7 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) 
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));
     std::u16string message = FormatFailureMessage(errorCode, sqlCode, texts);
     if (ThreadRefused(status)) message = std::u16string(messages::kThreadRefused) + u"\r\n" + message;
-    return DatabaseError(message, sqlCode, StatusIsDatabaseWide(status));
+    return DatabaseError(message, sqlCode, StatusIsDatabaseWide(status), StatusIsLockConflict(status));
 }
 
 void CheckStatus(const FbClient& client, const ISC_STATUS* status) {

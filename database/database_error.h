@@ -16,15 +16,19 @@ struct FbClient;
 
 class DatabaseError : public Failure {
 public:
-    explicit DatabaseError(std::u16string_view message, std::int32_t sqlCode = 0, bool databaseWide = false)
-        : Failure(message), sqlCode_(sqlCode), databaseWide_(databaseWide) {}
+    explicit DatabaseError(std::u16string_view message, std::int32_t sqlCode = 0, bool databaseWide = false,
+                           bool lockConflict = false)
+        : Failure(message), sqlCode_(sqlCode), databaseWide_(databaseWide), lockConflict_(lockConflict) {}
     std::int32_t SqlCode() const noexcept { return sqlCode_; }
+    // A record another transaction holds (lock conflict, update conflict).
+    bool IsLockConflict() const noexcept { return lockConflict_; }
     // A failure of the database as a whole (see IsDatabaseWideError).
     bool PoisonsSession() const noexcept override { return databaseWide_; }
 
 private:
     std::int32_t sqlCode_;
     bool databaseWide_;
+    bool lockConflict_;
 };
 
 // The error codes that concern the database as a whole rather than one
@@ -38,6 +42,8 @@ bool IsDatabaseWideError(ISC_STATUS code) noexcept;
 
 // True when any error code of the status vector (warnings aside) is database-wide.
 bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept;
+// True when it names a lock or update conflict with another transaction.
+bool StatusIsLockConflict(const ISC_STATUS* status) noexcept;
 
 // The message layout: "ISC ERROR CODE:<code>", "", "ISC ERROR MESSAGE:", the
 // formatter's texts (each dropped when it repeats the one before; the first is

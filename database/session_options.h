@@ -13,7 +13,9 @@ namespace velkaro {
 // Batch: the procedure calls go in batches of up to 256 lines (call_batch.h)
 // and each group is committed with commit retaining from the client; every
 // other execution commits as in Client.
-enum class CommitMode { Client, Server, Batch };
+// Owner: nothing is committed after an execution; whoever owns the
+// transaction commits it (the run's guard, which holds a row lock to the end).
+enum class CommitMode { Client, Server, Batch, Owner };
 
 // The connection character set. Text goes out as Windows-1252 bytes either
 // way; WIN1252 lets a WIN1252 or UTF8 database store letters such as Š, €,

@@ -140,7 +140,17 @@ void SqlStatement::Execute() {
         client.dsql_execute(status, &tr, &handle_, connection_->Dialect(), in);
     }
     CheckStatus(client, status);
-    if (ChangesData(statementType_) && transaction_->CommitsFromClient()) transaction_->CommitRetaining();
+    if (ChangesData(statementType_) && transaction_->CommitsEachExecution()) transaction_->CommitRetaining();
+}
+
+unsigned SqlStatement::DeletedRows() {
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    const char items[] = {isc_info_sql_records};
+    char result[64] = {};
+    client.dsql_sql_info(status, &handle_, sizeof items, items, sizeof result, result);
+    CheckStatus(client, status);
+    return ReadInfoCount(result, sizeof result, isc_info_sql_records, isc_info_req_delete_count).value_or(0);
 }
 
 SqlParam& SqlStatement::Param(std::size_t index) {

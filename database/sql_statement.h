@@ -72,6 +72,8 @@ public:
     void SetSql(std::u16string_view sql);
     void Prepare();
     void Execute();
+    // The rows the last execution deleted.
+    unsigned DeletedRows();
     // Both prepare first when needed.
     SqlParam& Param(std::size_t index);
     SqlParam& ParamByName(std::u16string_view name);

@@ -46,8 +46,9 @@ private:
 
 // Each statement object runs several texts in turn, as the run's two
 // statements always have: the customer statement the customers' marking,
-// then the customer call; the vehicle statement the vehicles' marking, the
-// vehicle call and at the end the import date.
+// then the customer call; the vehicle statement the vehicles' marking, then
+// the vehicle call. The import date goes into the guard's transaction,
+// which holds its row.
 ImportCounters ImportPass::Run() {
     if (inputs_.verbose) Print(messages::kMarkingCustomers);
     customer_.SetSql(kMarkCustomersSql);
@@ -93,9 +94,10 @@ ImportCounters ImportPass::Run() {
                                                     DecimalText(counters_.errors)}));
     }
     if (counters_.customers > 0 && counters_.errors == 0) {
-        vehicle_.SetSql(kStoreImportDateSql);
-        vehicle_.ParamByName(u"Datum").SetDateTime(inputs_.fileDate);
-        vehicle_.Execute();
+        SqlStatement& date = inputs_.dateStatement;
+        date.SetSql(kStoreImportDateSql);
+        date.ParamByName(u"Datum").SetDateTime(inputs_.fileDate);
+        date.Execute();
     }
     return counters_;
 }

@@ -27,6 +27,8 @@ using BatchOpener = std::function<std::unique_ptr<CallBatch>(SqlStatement&, Data
 struct ImportPassInputs {
     SqlStatement& customerStatement;
     SqlStatement& vehicleStatement;
+    // Of the guard transaction (import_guard.h), which the caller commits.
+    SqlStatement& dateStatement;
     // The statements' transaction; its commit mode chooses batches or not.
     DatabaseTransaction& transaction;
     // Opened by the run before the marking and closed by it; the pass reads

@@ -77,6 +77,19 @@ inline constexpr std::u16string_view kMarkCustomersSql = u"UPDATE KUNDEN set INA
 inline constexpr std::u16string_view kMarkVehiclesSql = u"UPDATE FZG set INAS400='N'";
 inline constexpr std::u16string_view kStoreImportDateSql = u"UPDATE EINSTELLUNGEN SET LASTIMPORT=:Datum WHERE ID=1";
 
+// The guard (import_guard.h). Each attachment names its installation in a
+// context variable, which the monitoring tables show to every attachment of
+// SYSDBA; the lock fires no trigger and changes nothing.
+inline constexpr std::u16string_view kTagAttachmentSql =
+    u"EXECUTE BLOCK (T VARCHAR(255) = :INSTALLATION) AS DECLARE R INTEGER; "
+    u"BEGIN R = RDB$SET_CONTEXT('USER_SESSION', 'VELKARO_INSTALLATION', T); END";
+inline constexpr std::u16string_view kEndEarlierAttachmentsSql =
+    u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$ATTACHMENT_ID IN "
+    u"(SELECT MON$ATTACHMENT_ID FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'VELKARO_INSTALLATION' "
+    u"AND MON$VARIABLE_VALUE = :INSTALLATION)";
+inline constexpr std::u16string_view kTakeImportGuardSql =
+    u"EXECUTE BLOCK AS DECLARE I INTEGER; BEGIN SELECT ID FROM EINSTELLUNGEN WHERE ID = 1 WITH LOCK INTO I; END";
+
 // The parameters of the two prepared calls, each found by its marker's name.
 CallParameters ParametersOf(SqlStatement& customerCall, SqlStatement& vehicleCall);
 

@@ -1,0 +1,45 @@
+#include "importpass/import_guard.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/failure.h"
+#include "base/messages.h"
+#include "database/database_error.h"
+#include "database/sql_statement.h"
+#include "importpass/procedure_calls.h"
+
+namespace velkaro {
+namespace {
+
+// An ended attachment lets go of its locks once the server has rolled back
+// its work, which takes a moment.
+constexpr auto kReleaseWait = std::chrono::seconds(10);
+constexpr auto kRetryPause = std::chrono::milliseconds(200);
+
+}  // namespace
+
+unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, std::u16string_view installation) {
+    session.SetSql(kTagAttachmentSql);
+    session.ParamByName(u"INSTALLATION").SetText(installation);
+    session.Execute();
+    session.SetSql(kEndEarlierAttachmentsSql);
+    session.ParamByName(u"INSTALLATION").SetText(installation);
+    session.Execute();
+    const unsigned ended = session.DeletedRows();
+
+    guard.SetSql(kTakeImportGuardSql);
+    const auto until = std::chrono::steady_clock::now() + kReleaseWait;
+    for (;;) {
+        try {
+            guard.Execute();
+            return ended;
+        } catch (const DatabaseError& failure) {
+            if (!failure.IsLockConflict()) throw;
+            if (ended == 0 || std::chrono::steady_clock::now() >= until) throw Failure(messages::kAlreadyRunning);
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+}  // namespace velkaro
