@@ -1,5 +1,7 @@
 #include "tests/e2e/batch_cases.h"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 
 namespace velkaro::test {
@@ -85,6 +87,14 @@ EndState EndStateOf(const TestDatabase& db) {
         "ORDER BY P1_KDID, SEQ");
     state.lastImport = db.Query("SELECT CAST(LASTIMPORT AS VARCHAR(24)) IS NOT NULL FROM EINSTELLUNGEN");
     return state;
+}
+
+void ExpectSameEndState(const EndState& batch, const EndState& client) {
+    EXPECT_EQ(batch.customers, client.customers);
+    EXPECT_EQ(batch.vehicles, client.vehicles);
+    EXPECT_EQ(batch.customerCalls, client.customerCalls);
+    EXPECT_EQ(batch.vehicleCalls, client.vehicleCalls);
+    EXPECT_EQ(batch.lastImport, client.lastImport);
 }
 
 BatchCaseDatabase::BatchCaseDatabase(const BatchCase& c) {

@@ -36,6 +36,8 @@ struct EndState {
     bool operator==(const EndState&) const = default;
 };
 EndState EndStateOf(const TestDatabase& db);
+// Each part compared on its own, for a readable failure.
+void ExpectSameEndState(const EndState& batch, const EndState& client);
 
 // A database set up for the case, the lock held while it lives.
 class BatchCaseDatabase {

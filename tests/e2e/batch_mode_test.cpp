@@ -50,11 +50,7 @@ TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
             if (!batches && verbose) expected.insert(expected.find(kMarksDone) + sizeof kMarksDone - 1, kNoBatches);
             EXPECT_EQ(test::WithoutTransactionNumbers(batch.result.out), expected);
             EXPECT_EQ(batch.result.exitCode, client.result.exitCode);
-            EXPECT_EQ(batch.end.customers, client.end.customers);
-            EXPECT_EQ(batch.end.vehicles, client.end.vehicles);
-            EXPECT_EQ(batch.end.customerCalls, client.end.customerCalls);
-            EXPECT_EQ(batch.end.vehicleCalls, client.end.vehicleCalls);
-            EXPECT_EQ(batch.end.lastImport, client.end.lastImport);
+            test::ExpectSameEndState(batch.end, client.end);
         }
     }
 }

@@ -55,11 +55,7 @@ TEST(BatchRules, BatchesMakeTheCallsOfOneAtATimeWithTheSameOutput) {
             const InProcessRun batch = RunInProcess("BATCH", c, verbose);
             EXPECT_EQ(test::WithoutTransactionNumbers(batch.out), test::WithoutTransactionNumbers(client.out));
             EXPECT_EQ(batch.exitCode, client.exitCode);
-            EXPECT_EQ(batch.end.customers, client.end.customers);
-            EXPECT_EQ(batch.end.vehicles, client.end.vehicles);
-            EXPECT_EQ(batch.end.customerCalls, client.end.customerCalls);
-            EXPECT_EQ(batch.end.vehicleCalls, client.end.vehicleCalls);
-            EXPECT_EQ(batch.end.lastImport, client.end.lastImport);
+            test::ExpectSameEndState(batch.end, client.end);
         }
     }
 }
