@@ -19,7 +19,9 @@
 #include "base/text.h"
 #include "database/call_timeout.h"
 #include "database/connection.h"
+#include "database/database_error.h"
 #include "database/sql_statement.h"
+#include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/import_guard.h"
 #include "importpass/import_pass.h"
@@ -100,7 +102,8 @@ void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) 
             pass.print(FormatText(messages::kEndedEarlierAttachmentsFormat, {DecimalText(static_cast<int>(ended))}));
         const ImportCounters counters = RunImportPass(pass);
         if (counters.customers > 0 && counters.errors == 0) MarkImportDateSent();
-        phase.guard.End();
+        // A refused commit of the date is a failure, not a rollback to pass over.
+        phase.guard.Commit();
         MarkImportComplete();
     } catch (...) {
         close();
@@ -160,6 +163,10 @@ int Run(const RunEnvironment& env) {
         reader.Open(settings.importFileName);
         const ImportFileDate fileDate = TakeFileDate(reader.Status());
         reader.ExpectUnchanged(fileDate.stamp);
+        // An export that cannot be imported at all (empty, a header that
+        // lacks a field) ends the run before anything is marked.
+        const ColumnMap columns = BuildColumnMap(reader.ReadLine(), settings.vocabulary);
+        CheckColumnMap(columns);
         if (verbose) console.WriteLine(messages::kConnecting);
 
         SqlStatement customerStatement;
@@ -170,7 +177,7 @@ int Run(const RunEnvironment& env) {
                                     dateStatement,
                                     transaction,
                                     reader,
-                                    settings.vocabulary,
+                                    columns,
                                     verbose,
                                     fileDate.date,
                                     env.dateSettings,
@@ -179,8 +186,10 @@ int Run(const RunEnvironment& env) {
                                     env.openBatch};
         RunDatabasePhase({connection, transaction, guard, InstallationName(env.executablePath)}, pass);
         return 0;
-    } catch (const std::exception&) {
-        console.WriteLine(EndLine(FailureText(std::current_exception())));
+    } catch (const std::exception& failure) {
+        // The server's own refusal is an answer; a lost connection is none.
+        const auto* database = dynamic_cast<const DatabaseError*>(&failure);
+        console.WriteLine(EndLine(FailureText(std::current_exception()), database && !database->PoisonsSession()));
     }
     return 1;
 }

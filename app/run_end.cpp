@@ -26,9 +26,9 @@ void MarkImportComplete() { importComplete = true; }
 
 void MarkImportDateSent() { importDateSent = true; }
 
-std::u16string EndLine(std::u16string_view failure) {
+std::u16string EndLine(std::u16string_view failure, bool refused) {
     std::u16string line(failure);
-    if (importDateSent && !importComplete) line += u"\n" + std::u16string(messages::kImportDateMayBeStored);
+    if (importDateSent && !importComplete && !refused) line += u"\n" + std::u16string(messages::kImportDateMayBeStored);
     return line;
 }
 

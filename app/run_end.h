@@ -17,8 +17,9 @@ void MarkImportComplete();
 // way: a run ended in that span says that the date may have been stored.
 void MarkImportDateSent();
 // The line for a run ended now: the failure's own, with the note that the
-// date may have been stored when its commit was on its way.
-std::u16string EndLine(std::u16string_view failure);
+// date may have been stored when its commit was on its way and the server's
+// answer is not known (refused: the server answered that it did not).
+std::u16string EndLine(std::u16string_view failure, bool refused = false);
 
 // Writes the line through the console (standard error when that fails) and
 // ends the process with exit code 1; should the write not return within

@@ -105,6 +105,15 @@ void DatabaseTransaction::End() {
     handle_ = 0;
 }
 
+void DatabaseTransaction::Commit() {
+    if (!IsStarted()) return;
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    client.commit_transaction(status, &handle_);
+    CheckStatus(client, status);
+    handle_ = 0;
+}
+
 void DatabaseTransaction::Free() noexcept {
     if (!IsStarted() || connection_ == nullptr || !connection_->IsOpen()) {
         handle_ = 0;

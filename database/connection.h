@@ -76,6 +76,9 @@ public:
     void CommitRetaining();
     // Full commit; when that fails, a rollback, whose failure is thrown.
     void End();
+    // Full commit, whose failure is thrown: work that must be stored (the
+    // import date). The transaction stays as it was after a failure.
+    void Commit();
     void Free() noexcept;
 
     bool IsStarted() const { return handle_ != 0; }

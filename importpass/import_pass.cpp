@@ -64,9 +64,7 @@ ImportCounters ImportPass::Run() {
     const CallParameters params = ParametersOf(customer_, vehicle_);
 
     ImportFileReader& reader = inputs_.reader;
-    const ColumnMap map = BuildColumnMap(reader.ReadLine(), inputs_.vocabulary);
-    CheckColumnMap(map);
-    LineBinder binder(params, map, inputs_.dateSettings, inputs_.today);
+    LineBinder binder(params, inputs_.columns, inputs_.dateSettings, inputs_.today);
     {
         // Batches hold their statements: closed before the import date is stored.
         std::unique_ptr<CallBatch> customers;

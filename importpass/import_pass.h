@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "base/local_date_time.h"
+#include "importfile/column_map.h"
 #include "importfile/date_reading.h"
-#include "importfile/import_field.h"
 
 namespace velkaro {
 
@@ -31,11 +31,13 @@ struct ImportPassInputs {
     SqlStatement& dateStatement;
     // The statements' transaction; its commit mode chooses batches or not.
     DatabaseTransaction& transaction;
-    // Opened by the run before the marking and closed by it; the pass reads
-    // it from the header on and checks after the last line that it did not
-    // change (ExpectUnchanged is set).
+    // Opened by the run before the marking and closed by it, its header read
+    // and mapped (columns) before the marking too, so that a file that
+    // cannot be imported at all marks nothing; the pass reads the data lines
+    // and checks after the last that the file did not change
+    // (ExpectUnchanged is set).
     ImportFileReader& reader;
-    HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
+    ColumnMap columns{};
     bool verbose = false;
     LocalDateTime fileDate;
     DateSettings dateSettings;

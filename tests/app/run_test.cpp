@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "tests/support/recording_console.h"
+#include "tests/support/server_pause.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_database.h"
 
@@ -59,52 +61,55 @@ TEST(InProcessRun, AFailureLineThatIsRefusedLeavesAsTheConsolesFailure) {
 // rollback on a lost connection as done.)
 TEST(InProcessRun, ACloseWhoseCommitIsRefusedRollsBackAndKeepsTheFailureOnItsWay) {
     test::TestDatabase db;
-    // Ending the transaction fails, commit and rollback alike, for the
-    // attachments named in CLOSE_REFUSED.
+    // For an attachment named in CLOSE_REFUSED, commits are let through as
+    // long as ALLOWED counts, then refused; rollbacks are refused always. The
+    // pause's and the count's own transactions carry SERVER_PAUSE.
     db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
-    db.Execute("CREATE TABLE CLOSE_REFUSED (ATTACHMENT BIGINT)");
+    db.Execute("CREATE TABLE CLOSE_REFUSED (ATTACHMENT BIGINT, ALLOWED INTEGER)");
     db.Execute("CREATE EXCEPTION E_CLOSE 'Abschluss verweigert'");
-    for (const char* event : {"COMMIT", "ROLLBACK"}) {
-        db.Execute(std::string("CREATE TRIGGER CLOSE_") + event + " ON TRANSACTION " + event +
-                   " AS BEGIN IF (EXISTS (SELECT 1 FROM CLOSE_REFUSED WHERE ATTACHMENT = CURRENT_CONNECTION)) "
-                   "THEN EXCEPTION E_CLOSE; END");
-    }
+    const std::string named =
+        "RDB$GET_CONTEXT('USER_TRANSACTION', 'SERVER_PAUSE') IS NULL AND "
+        "EXISTS (SELECT 1 FROM CLOSE_REFUSED WHERE ATTACHMENT = CURRENT_CONNECTION)";
+    db.Execute("CREATE TRIGGER CLOSE_COMMIT ON TRANSACTION COMMIT AS DECLARE A INTEGER; DECLARE R INTEGER; BEGIN IF (" +
+               named +
+               ") THEN BEGIN "
+               "SELECT ALLOWED FROM CLOSE_REFUSED WHERE ATTACHMENT = CURRENT_CONNECTION INTO A; "
+               "IF (A <= 0) THEN EXCEPTION E_CLOSE; "
+               "IN AUTONOMOUS TRANSACTION DO BEGIN R = RDB$SET_CONTEXT('USER_TRANSACTION', 'SERVER_PAUSE', 1); "
+               "UPDATE CLOSE_REFUSED SET ALLOWED = ALLOWED - 1 WHERE ATTACHMENT = CURRENT_CONNECTION; END END END");
+    db.Execute("CREATE TRIGGER CLOSE_ROLLBACK ON TRANSACTION ROLLBACK AS BEGIN IF (" + named +
+               ") THEN EXCEPTION E_CLOSE; END");
     const test::TempDir dir;
-    const std::string fifo = dir.File("import.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string import = dir.Write(
+        "import.txt",
+        "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
+        "AMTLKENNZ;EZULDAT\r\n");
     dir.Write("velkaro.ini",
-              "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + fifo + "\n");
-    // Once the old data is marked and the run waits for its export, its
-    // attachment is named; then the export arrives with a header that lacks
-    // fields, and the commit of the close after that failure is refused.
+              "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + import + "\n");
+    // The server holds the run at its customers' marking, while the run's
+    // attachment is named and its export extended; the run's two markings
+    // commit, the change ends the run after them, and both commits of the
+    // close after that failure (the guard's and the run's) are refused.
+    const test::ServerPause marking(db, "KUNDEN", "BEFORE UPDATE", "1 = 1");
     test::RecordingConsole console;
-    std::thread exporter([&] {
-        // A writer's open without blocking succeeds once the run has opened
-        // the FIFO, which it does before it connects; then the run marks the
-        // old data and waits for the header.
-        int fd = -1;
-        for (int i = 0; i < 3000 && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (fd < 0) return;
-        for (int i = 0; i < 3000 && db.Query("SELECT INAS400 FROM KUNDEN") != std::vector<test::Row>{{"N"}}; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    std::thread namer([&] {
+        if (!marking.WaitReached()) return;
         db.Execute(
-            "INSERT INTO CLOSE_REFUSED SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
+            "INSERT INTO CLOSE_REFUSED SELECT MON$ATTACHMENT_ID, 2 FROM MON$ATTACHMENTS "
             "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
-        const std::string header = "KDNR;NAME\r\n";
-        if (write(fd, header.data(), header.size()) > 0) close(fd);
+        std::ofstream(import, std::ios::app) << "\r\n";
+        marking.Go();
     });
     const std::string password = test::RequireTestServer().password;
     const int exitCode = velkaro::Run(EnvironmentFor(dir, console, {"-v"}, password.c_str()));
-    exporter.join();
+    namer.join();
     EXPECT_EQ(exitCode, 1);
     ASSERT_FALSE(console.lines.empty());
-    EXPECT_EQ(console.lines.back(), u"Fehler in der Importdatei!");
+    EXPECT_EQ(console.lines.back(), u"Importdatei während des Imports geändert");
     for (const auto& line : console.lines) EXPECT_EQ(line.find(u"Abschluss verweigert"), std::u16string::npos);
-    // The marks were committed before, and stay.
+    // The marks were committed before, and stay; the close used its two refusals.
     EXPECT_EQ(db.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<test::Row>{{"N"}}));
+    EXPECT_EQ(db.Query("SELECT ALLOWED FROM CLOSE_REFUSED"), (std::vector<test::Row>{{"0"}}));
 }
 
 TEST(InProcessRun, HelpAndVersionPrintWithoutReadingTheSettings) {

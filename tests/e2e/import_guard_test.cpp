@@ -13,6 +13,7 @@
 
 #include "tests/e2e/export_fixture.h"
 #include "tests/support/link_proxy.h"
+#include "tests/support/server_pause.h"
 
 namespace velkaro {
 namespace {
@@ -24,10 +25,7 @@ constexpr int kCustomers = 600;
 
 std::string Through(const LinkProxy& proxy) { return "127.0.0.1/" + std::to_string(proxy.Port()); }
 
-// A point in the first run where the server holds it: a trigger that, the
-// first time its condition holds, says so in a row of REACHED and then waits
-// until the test writes a row into GO. Each look is a transaction of its own,
-// so that it sees the row whatever the server's read consistency.
+// A point in the first run where the server holds it (ServerPause).
 struct Point {
     const char* what;
     const char* table;
@@ -35,22 +33,12 @@ struct Point {
     const char* condition;
 };
 
-std::string WaitTrigger(const Point& point) {
-    return std::string("CREATE TRIGGER WAIT_HERE FOR ") + point.table + " BEFORE " + point.event +
-           " AS DECLARE N INTEGER = 0; BEGIN IF (" + point.condition +
-           ") THEN BEGIN "
-           "IN AUTONOMOUS TRANSACTION DO SELECT COUNT(*) FROM GO INTO N; "
-           "IF (N = 0) THEN IN AUTONOMOUS TRANSACTION DO INSERT INTO REACHED VALUES (1); "
-           "WHILE (N = 0) DO IN AUTONOMOUS TRANSACTION DO SELECT COUNT(*) FROM GO INTO N; "
-           "END END";
-}
-
 TEST(ImportGuard, ASecondInstallationIsRefusedWhileOneImportsIntoTheDatabase) {
     const Point points[] = {
-        {"at the customers' marking", "KUNDEN", "UPDATE", "OLD.ID = 99999"},
-        {"at the vehicles' marking", "FZG", "UPDATE", "OLD.KDID = 99999"},
-        {"during the calls", "KD_CALLS", "INSERT", "NEW.P1_ID = 300"},
-        {"at the import date", "EINSTELLUNGEN", "UPDATE", "1 = 1"},
+        {"at the customers' marking", "KUNDEN", "BEFORE UPDATE", "OLD.ID = 99999"},
+        {"at the vehicles' marking", "FZG", "BEFORE UPDATE", "OLD.KDID = 99999"},
+        {"during the calls", "KD_CALLS", "BEFORE INSERT", "NEW.P1_ID = 300"},
+        {"at the import date", "EINSTELLUNGEN", "BEFORE UPDATE", "1 = 1"},
     };
     for (const char* mode : {"CLIENT", "SERVER", "BATCH"}) {
         for (const Point& point : points) {
@@ -59,9 +47,7 @@ TEST(ImportGuard, ASecondInstallationIsRefusedWhileOneImportsIntoTheDatabase) {
             // Not in the export: marked old by the first run alone.
             db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99999, 'J')");
             db.Execute("INSERT INTO FZG (KDID, FZID, INAS400) VALUES (99999, 1, 'J')");
-            db.Execute("CREATE TABLE GO (X INTEGER)");
-            db.Execute("CREATE TABLE REACHED (X INTEGER)");
-            db.Execute(WaitTrigger(point));
+            const ServerPause pause(db, point.table, point.event, point.condition);
             const std::string sessionLines = std::string("COMMIT=") + mode + "\n";
             ProgramFolder first;
             first.WriteIni(SettingsFor(db.Server(), db.Path(), sessionLines));
@@ -72,10 +58,9 @@ TEST(ImportGuard, ASecondInstallationIsRefusedWhileOneImportsIntoTheDatabase) {
 
             ProcessResult r;
             std::thread firstRun([&] { r = first.Run({"-v"}, WithServerPassword()); });
-            for (int i = 0; i < 3000 && CountOf(db, "REACHED") == "0"; ++i) std::this_thread::sleep_for(10ms);
-            EXPECT_EQ(CountOf(db, "REACHED"), "1");
+            EXPECT_TRUE(pause.WaitReached());
             const ProcessResult refused = second.Run({}, WithServerPassword());
-            db.Execute("INSERT INTO GO VALUES (1)");
+            pause.Go();
             firstRun.join();
 
             EXPECT_EQ(refused.exitCode, 1);
@@ -140,6 +125,29 @@ TEST(ImportGuard, ARunEndedWhileItsDateIsCommittedSaysTheDateMayBeStored) {
         EXPECT_TRUE(r.out.size() >= last.size() && r.out.compare(r.out.size() - last.size(), last.size(), last) == 0)
             << r.out;
     }
+}
+
+// The server refusing the commit of the import date is a failure of the
+// run, not a rollback to pass over; the server answered, so the date is
+// known not to be stored.
+TEST(ImportGuard, ARefusedCommitOfTheDateFailsTheRun) {
+    TestDatabase db;
+    db.Execute("CREATE EXCEPTION E_DATUM 'Datum verweigert'");
+    db.Execute(
+        "CREATE TRIGGER DATE_SET FOR EINSTELLUNGEN BEFORE UPDATE AS DECLARE R INTEGER; "
+        "BEGIN R = RDB$SET_CONTEXT('USER_TRANSACTION', 'DATE_SET', 1); END");
+    db.Execute(
+        "CREATE TRIGGER REFUSE_DATE ON TRANSACTION COMMIT AS BEGIN "
+        "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DATE_SET') = '1') THEN EXCEPTION E_DATUM; END");
+    ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    program.WriteImport(Export(3));
+    const ProcessResult r = program.Run({}, WithServerPassword());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Datum verweigert"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("m\xF6glicherweise"), std::string::npos) << r.out;
+    EXPECT_EQ(db.Query("SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1"), (std::vector<Row>{{std::nullopt}}));
+    EXPECT_EQ(CountOf(db, "KUNDEN"), "3");
 }
 
 // A link that goes silent: TIMEOUT ends the run, while the server keeps its

@@ -263,16 +263,32 @@ TEST_P(ImportRunCommitModes, AFailingVehicleNamesTheLinesCustomer) {
     EXPECT_TRUE(VehicleCalls().empty());
 }
 
-TEST_F(ImportRun, AHeaderThatLacksAFieldEndsTheRunAfterTheMarks) {
+// An export that cannot be imported at all is found out before anything
+// is marked: the header is read and mapped first.
+TEST_F(ImportRun, AnExportThatCannotBeImportedMarksNothing) {
     db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
     db_.Execute("INSERT INTO FZG (KDID, FZID, INAS400) VALUES (1, 1, 'J')");
     const std::string header = std::string(kHeader).substr(0, std::string(kHeader).rfind(';'));
-    const ProcessResult r = Import(Cp(header + "\r\n1;x\r\n"));
-    EXPECT_EQ(r.out, "Fehler in der Importdatei!\r\n");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"N"}}));
-    EXPECT_EQ(db_.Query("SELECT INAS400 FROM FZG"), (std::vector<Row>{{"N"}}));
-    EXPECT_TRUE(CustomerCalls().empty());
+    // The German vocabulary's header, but no DateiFormat: read with the internal names.
+    const std::string german =
+        "Kundennr.;Name;Zusatzname;Strasse;PLZ Code;Ort;Land;Telefonnr. Firma;Telefonnr. privat;"
+        "Mobiltelefonnr. Firma;Mobiltelefonnr. privat;E-Mail Firma;Fahrgestellnummer;Modellbezeichnung;KM-Stand;"
+        "Amtl. Kennzeichen;Erstzulassung\r\n";
+    const std::pair<const char*, std::string> exports[] = {
+        {"a header that lacks a field", header + "\r\n1;x\r\n"},
+        {"an empty file", ""},
+        {"a header alone that lacks all", "\r\n"},
+        {"a header of another vocabulary than DateiFormat", german + "1;x\r\n"},
+    };
+    for (const auto& [what, bytes] : exports) {
+        SCOPED_TRACE(what);
+        const ProcessResult r = Import(Cp(bytes), {"-v"});
+        EXPECT_EQ(r.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nFehler in der Importdatei!\r\n");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+        EXPECT_EQ(db_.Query("SELECT INAS400 FROM FZG"), (std::vector<Row>{{"J"}}));
+        EXPECT_TRUE(CustomerCalls().empty());
+    }
 }
 
 TEST_P(ImportRunCommitModes, MileageOverflowEndsTheRunAndKeepsWhatWasCommitted) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/export_fixture.h"
 
 namespace velkaro {
 namespace {
@@ -56,7 +56,7 @@ TEST(ProgramRun, ImportFileThatIsNoFile) {
 
 TEST(ProgramRun, RelativeImportFileIsFoundFromTheCurrentDirectoryOnly) {
     test::ProgramFolder program;
-    program.WriteImport("x");
+    program.WriteImport(test::kHeader);
     program.WriteIni(IniFor("import.txt"));
     const ProcessResult fromWork = program.Run({"-v"});
     EXPECT_EQ(fromWork.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << fromWork.out;
@@ -83,7 +83,7 @@ TEST(ProgramRun, VerboseOnlyForDashVInAnyCaseAndPosition) {
 
 TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
     test::ProgramFolder program;
-    program.WriteImport("x");
+    program.WriteImport(test::kHeader);
     program.WriteIni(IniFor(program.WorkDir() + "/import.txt"));
     // A link of another name still reads velkaro.ini beside the real file.
     const std::string link = program.Root().File("importer");
@@ -101,7 +101,7 @@ TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
 TEST(ProgramRun, SettingsFileReachedThroughALink) {
     // As the package lays it out: /opt/velkaro/velkaro.ini -> /etc/velkaro/velkaro.ini.
     test::ProgramFolder program;
-    program.WriteImport("x");
+    program.WriteImport(test::kHeader);
     const std::string target = program.Root().Write("velkaro-etc.ini", IniFor("import.txt"));
     ASSERT_EQ(symlink(target.c_str(), (program.BinDir() + "/velkaro.ini").c_str()), 0);
     const ProcessResult r = program.Run({"-v"});
@@ -153,7 +153,7 @@ TEST(ProgramRun, SettingsFileThatIsNoRegularFileNeitherHangsNorGrows) {
 TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
     test::ProgramFolder program;
     program.WriteIni("[SERVERINFO]\nIP=127.0.0.1/1\nPATH=/x.fdb\n[IMPORT]\nDATEI=import.txt\n");
-    program.WriteImport("KDNR\r\n");
+    program.WriteImport(test::kHeader);
     const std::string out = program.Root().File("out.txt");
     const struct {
         const char* limit;
@@ -202,7 +202,7 @@ TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
 
 TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
     test::ProgramFolder program;
-    program.WriteImport("x");
+    program.WriteImport(test::kHeader);
     program.WriteIni(IniFor("import.txt"));
     const ProcessResult version = program.Run({"x", "--version"});
     EXPECT_EQ(version.out, "Velkaro Version 1.0.0.6\r\n");
