@@ -27,8 +27,23 @@ ImportFileReader::~ImportFileReader() { Close(); }
 
 void ImportFileReader::Open(std::u16string_view fileName) {
     Close();
-    FileDescriptor file = FileDescriptor::Open(EncodeUtf8(fileName), O_RDONLY);
-    if (!file.IsOpen()) throw IoFailure(FileErrorText(errno));
+    // Without blocking: the open of a FIFO would wait for a writer for ever,
+    // holding the run's lock. Its type is taken from the open descriptor.
+    const std::string path = EncodeUtf8(fileName);
+    FileDescriptor file = FileDescriptor::Open(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsOpen()) {
+        const int error = errno;
+        // A socket cannot be opened at all (ENXIO): it is named for what it is.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            throw Failure(messages::kImportFileNotRegular);
+        throw IoFailure(FileErrorText(error));
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) throw IoFailure(FileErrorText(errno));
+    if (!S_ISREG(info.st_mode)) throw Failure(messages::kImportFileNotRegular);
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw IoFailure(FileErrorText(errno));
     file_ = std::move(file);
     eof_ = false;
     pos_ = len_ = 0;

@@ -30,7 +30,9 @@ public:
     ImportFileReader(const ImportFileReader&) = delete;
     ImportFileReader& operator=(const ImportFileReader&) = delete;
 
-    // Throws IoFailure with the program's text for the cause.
+    // Throws IoFailure with the program's text for the cause, and Failure
+    // "Importdatei ist keine reguläre Datei" for a FIFO, a device, a socket
+    // or a folder, at once: nothing but a regular file can be an export.
     void Open(std::u16string_view fileName);
     // The open file's attributes (fstat); throws IoFailure.
     struct stat Status() const;

@@ -155,8 +155,8 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
     EXPECT_LT(large.peakRssKb - small.peakRssKb, 2048) << small.peakRssKb << " KiB, then " << large.peakRssKb << " KiB";
 
     // A line up to the bound is read whole, its name cut to the parameter's
-    // length; one beyond it (or a file without line ends, or /dev/zero) ends
-    // the run before it can take the machine's memory.
+    // length; one beyond it (or a file without line ends) ends the run
+    // before it can take the machine's memory.
     struct WideLine {
         std::size_t nameBytes;
         const char* out;
@@ -180,11 +180,6 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
         EXPECT_EQ(db.Query("SELECT P2_NAME1 FROM KD_CALLS WHERE P1_ID = 777777"),
                   wideLine.exitCode == 0 ? std::vector<Row>{{std::string(40, 'x')}} : std::vector<Row>{});
     }
-    program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=/dev/zero\n");
-    const ProcessResult zero = program.Run({}, LowQuarantine());
-    EXPECT_EQ(zero.out, "Fehler in der Importdatei!\r\n");
-    EXPECT_EQ(zero.exitCode, 1);
-    EXPECT_LT(zero.peakRssKb - small.peakRssKb, kLineMemoryBoundKb) << "KiB";
 }
 
 TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {

@@ -6,18 +6,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
 
 #include "tests/e2e/export_fixture.h"
-#include "tests/support/fifo_feeder.h"
 #include "tests/support/private_server.h"
+#include "tests/support/server_pause.h"
 
 namespace velkaro {
 namespace {
@@ -27,10 +30,6 @@ using namespace std::chrono_literals;
 using namespace test;
 
 constexpr char kMarksDone[] = "Markierung der alten Fahrzeugdaten\r\n";
-
-std::string SettingsWithImport(const test::TestDatabase& db, const std::string& importFile) {
-    return "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + importFile + "\n";
-}
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -42,15 +41,17 @@ std::vector<Row> LastImport(const test::TestDatabase& db) {
 
 const std::vector<Row> kNoImportDate = {{std::nullopt}};
 
-// A program whose import file is a FIFO fed with bytes and then held open:
-// the run imports what it got and waits for the rest.
-struct WaitingImport {
-    explicit WaitingImport(const std::string& bytes) : feeder(program.WorkDir() + "/import.fifo", bytes) {
-        program.WriteIni(SettingsWithImport(db, "import.fifo"));
+// A program importing customers 1..customers, held by the server in the
+// call of customer `heldAt` (its line printed, its call not returned).
+struct HeldImport {
+    HeldImport(int customers, int heldAt)
+        : pause(db, "KD_CALLS", "BEFORE INSERT", "NEW.P1_ID = " + std::to_string(heldAt)) {
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        program.WriteImport(Export(customers));
     }
     test::TestDatabase db;
     test::ProgramFolder program;
-    test::FifoFeeder feeder;
+    test::ServerPause pause;
 };
 
 TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
@@ -62,15 +63,13 @@ TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
                                        {SIGUSR2, "SIGUSR2"},
                                        {SIGALRM, "SIGALRM"}}) {
         SCOPED_TRACE(name);
-        WaitingImport run(Export(2));  // three vehicle lines, then the FIFO stays open
+        HeldImport run(3, 3);  // three vehicle calls, then the server holds customer 3's call
         ProcessOptions options = WithServerPassword();
         options.timeoutSeconds = 60;
         std::chrono::steady_clock::time_point sent;
         options.onOutput = [&, signal = signal](const std::string& out, pid_t child) {
-            if (sent == std::chrono::steady_clock::time_point{} && Count(out, "Import Fahrzeug:") == 3) {
-                // The third call returns; then the run waits for more of the export.
-                for (int i = 0; i < 1000 && CountOf(run.db, "FZG_CALLS") != "3"; ++i) std::this_thread::sleep_for(10ms);
-                std::this_thread::sleep_for(100ms);
+            if (sent == std::chrono::steady_clock::time_point{} && Count(out, "Import Kunde:3") == 1) {
+                if (!run.pause.WaitReached()) return Watch::Continue;
                 sent = std::chrono::steady_clock::now();
                 kill(child, signal);
             }
@@ -81,8 +80,8 @@ TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
         EXPECT_FALSE(r.timedOut);
         EXPECT_LT(took, 2s);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(
-            EndsWith(r.out, "Import Fahrzeug:WVW20\r\nImport abgebrochen durch Signal " + std::string(name) + "\r\n"))
+        EXPECT_TRUE(EndsWith(r.out, "Import Fahrzeug:WVW20\r\nImport Kunde:3\r\nImport abgebrochen durch Signal " +
+                                        std::string(name) + "\r\n"))
             << r.out;
         EXPECT_EQ(Count(r.out, "ISC ERROR"), 0u);
         EXPECT_EQ(r.err, "");
@@ -115,7 +114,7 @@ TEST(UnattendedRun, ASecondRunOfTheSameInstallationEndsBeforeItConnects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WaitingImport first(kHeader);
+        HeldImport first(1, 1);
         const std::string ini = first.program.BinDir() + "/velkaro.ini";
         if (c.linked) {
             const std::string etc = first.program.Root().File("etc.ini");
@@ -137,7 +136,7 @@ TEST(UnattendedRun, ASecondRunOfTheSameInstallationEndsBeforeItConnects) {
         auto marked = waiting.get_future();
         ASSERT_EQ(marked.wait_for(30s), std::future_status::ready);
         const pid_t firstPid = marked.get();
-        // The first run has marked everything and waits for its export.
+        // The first run has marked everything and waits for the server.
         first.db.Execute("UPDATE KUNDEN SET INAS400 = 'J' WHERE ID = 999");
         c.change(ini);
 
@@ -148,6 +147,7 @@ TEST(UnattendedRun, ASecondRunOfTheSameInstallationEndsBeforeItConnects) {
 
         kill(firstPid, SIGTERM);
         EXPECT_EQ(firstRun.get().exitCode, 1);
+        first.pause.Go();
         // Once the first has ended, the next run goes ahead.
         first.program.WriteImport(Export(1));
         std::filesystem::remove(ini);
@@ -258,8 +258,38 @@ TEST(UnattendedRun, ThreadsRefusedByTheProcessLimitGiveTheirOwnMessage) {
     }
 }
 
+// Nothing but a regular file is an export: a FIFO (which any writer of the
+// export folder can make, and whose open would wait for a writer for ever,
+// holding the run's lock), a device or a socket ends the run at once,
+// before anything is marked.
+TEST(UnattendedRun, AnExportThatIsNoRegularFileEndsTheRunAtOnce) {
+    ImportSetup setup(1);
+    setup.db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99, 'J')");
+    const std::string fifo = setup.program.WorkDir() + "/export.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = setup.program.WorkDir() + "/export.socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), socketPath}) {
+        SCOPED_TRACE(path);
+        setup.program.WriteIni("[SERVERINFO]\nIP=" + setup.db.Server() + "\nPATH=" + setup.db.Path() +
+                               "\n[IMPORT]\nDATEI=" + path + "\n");
+        ProcessOptions options = WithServerPassword();
+        options.timeoutSeconds = 20;
+        const ProcessResult r = setup.program.Run({}, options);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "Importdatei ist keine regul\xE4re Datei\r\n");
+        EXPECT_EQ(setup.db.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+    }
+    close(listener);
+}
+
 TEST(UnattendedRun, ProcessIsNotDumpable) {
-    WaitingImport run(kHeader);
+    HeldImport run(1, 1);
     for (const auto& dir : {run.program.Root().Path(), run.program.BinDir(), run.program.WorkDir()}) {
         std::filesystem::permissions(dir, std::filesystem::perms(0755));
     }

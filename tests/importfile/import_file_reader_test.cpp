@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -90,11 +92,19 @@ TEST(ImportFileReader, OpenFailuresCarryTheProgramsTexts) {
     }
 }
 
-TEST(ImportFileReader, ReadingAFolderFailsWithTheErrorNumber) {
+// Opened without blocking and checked on the open descriptor: a folder, a
+// FIFO without a writer (whose plain open would wait for ever) or a device
+// is no export.
+TEST(ImportFileReader, OnlyARegularFileOpens) {
     test::TempDir dir;
-    ImportFileReader reader;
-    reader.Open(DecodeUtf8(dir.Path()).value());
-    EXPECT_THAT([&] { reader.ReadLine(); }, test::ThrowsText<IoFailure>(u"E/A-Fehler 21"));
+    const std::string fifo = dir.File("export.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.Path(), fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        ImportFileReader reader;
+        const auto open = [&reader, &path = path] { reader.Open(DecodeUtf8(path).value()); };
+        EXPECT_THAT(open, test::ThrowsText<Failure>(u"Importdatei ist keine reguläre Datei"));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ ServerPause::ServerPause(const TestDatabase& db, const std::string& table, const
                look + "END END");
 }
 
+ServerPause::~ServerPause() {
+    try {
+        Go();
+    } catch (...) {
+        // The database may be gone with a failed test; the server ends the wait with it.
+    }
+}
+
 bool ServerPause::WaitReached() const {
     for (int i = 0; i < 3000; ++i) {
         if (db_.Query("SELECT COUNT(*) FROM REACHED") != std::vector<Row>{{"0"}}) return true;

@@ -19,6 +19,10 @@ public:
     // place, condition a PSQL condition on OLD or NEW.
     ServerPause(const TestDatabase& db, const std::string& table, const std::string& event,
                 const std::string& condition);
+    // Lets a run still held go, so that no server thread waits for ever.
+    ~ServerPause();
+    ServerPause(const ServerPause&) = delete;
+    ServerPause& operator=(const ServerPause&) = delete;
     // Waits up to 30 s for the run to reach the point; true when it did.
     bool WaitReached() const;
     // Lets the run go on.
