@@ -107,7 +107,7 @@ struct stat ImportFileReader::Status() const {
 
 void ImportFileReader::VerifyUnchanged() const {
     if (!expected_ || !expected_->regular) return;
-    if (StampOf(Status()) != *expected_) throw Failure(messages::kImportFileChanged);
+    if (ContentMayDiffer(*expected_, StampOf(Status()))) throw Failure(messages::kImportFileChanged);
 }
 
 void ImportFileReader::Close() noexcept {

@@ -365,6 +365,19 @@ TEST(UnattendedRun, AnExportThatChangesWhileItIsReadEndsTheRunWithoutImportDate)
         {"rewritten in place, ending in the end mark", 3000, "\x1A", rewrite("\x1A")},
         {"appended to behind the end mark", 200, "\x1A",
          [](const std::string& path) { std::ofstream(path, std::ios::app | std::ios::binary) << "99999;Neu\r\n"; }},
+        // What touch -r can restore does not hide a rewrite: ctime tells.
+        {"rewritten in place, its size and modification time restored", 3000, "",
+         [](const std::string& path) {
+             struct stat before {};
+             ASSERT_EQ(stat(path.c_str(), &before), 0);
+             {
+                 std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+                 file.seekp(static_cast<std::streamoff>(before.st_size) - 40);
+                 file << "X";
+             }
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
