@@ -48,6 +48,10 @@ void ImportFileReader::Open(std::u16string_view fileName) {
     eof_ = false;
     pos_ = len_ = 0;
     buffer_.resize(kBufferSize);
+    // Room for the longest line at once: a growing line would be copied on
+    // its way, holding one and a half times its size. The pages count only
+    // once a line reaches them.
+    line_.reserve(kMaxLineLength);
 }
 
 bool ImportFileReader::Fill() {

@@ -21,8 +21,9 @@ std::u16string_view DropTokenQuotes(std::u16string_view text) {
 }
 
 template <bool kQuotes>
-void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
+void Split(std::u16string_view line, std::vector<ImportToken>& tokens, std::size_t maxColumns) {
     tokens.clear();
+    if (maxColumns == 0) return;
     int column = 1;
     const auto emit = [&](std::size_t start, std::size_t end) {
         std::u16string_view text = Trim(line.substr(start, end - start));
@@ -38,6 +39,7 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
         } else if (!insideQuotes) {
             emit(start, i);
             start = i + 1;
+            if (tokens.size() == maxColumns) return;
         }
     }
     // The last character ends the last token, unless it was a delimiter
@@ -47,17 +49,19 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens) {
 
 }  // namespace
 
-void SplitDataLine(std::u16string_view line, std::vector<ImportToken>& tokens) { Split<true>(line, tokens); }
+void SplitDataLine(std::u16string_view line, std::vector<ImportToken>& tokens, std::size_t maxColumns) {
+    Split<true>(line, tokens, maxColumns);
+}
 
 std::vector<ImportToken> SplitDataLine(std::u16string_view line) {
     std::vector<ImportToken> tokens;
-    Split<true>(line, tokens);
+    Split<true>(line, tokens, static_cast<std::size_t>(-1));
     return tokens;
 }
 
 std::vector<ImportToken> SplitHeaderLine(std::u16string_view line) {
     std::vector<ImportToken> tokens;
-    Split<false>(line, tokens);
+    Split<false>(line, tokens, static_cast<std::size_t>(-1));
     return tokens;
 }
 

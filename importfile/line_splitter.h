@@ -17,7 +17,10 @@ struct ImportToken {
 // switches the flag); each piece is trimmed, and a piece of more than two
 // characters that starts and ends with a quote loses those two quotes. A
 // semicolon at the end of the line adds no empty token; an empty line has none.
-void SplitDataLine(std::u16string_view line, std::vector<ImportToken>& tokens);
+// Columns beyond maxColumns are not kept: a line of millions of empty fields
+// costs no more memory than the line.
+void SplitDataLine(std::u16string_view line, std::vector<ImportToken>& tokens,
+                   std::size_t maxColumns = static_cast<std::size_t>(-1));
 std::vector<ImportToken> SplitDataLine(std::u16string_view line);
 
 // The header line: every semicolon cuts, and quotes are ordinary characters.

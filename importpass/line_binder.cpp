@@ -33,7 +33,8 @@ LineBinder::LineBinder(const CallParameters& params, const ColumnMap& map, const
 void LineBinder::BindLine(std::u16string_view line) {
     linePhone_.clear();
     lineMobile_.clear();
-    SplitDataLine(line, tokens_);
+    // Columns beyond the last mapped one are never looked at.
+    SplitDataLine(line, tokens_, fieldOfColumn_.size() - 1);
     std::bitset<kImportFieldCount> reached;
     for (const ImportToken& token : tokens_) {
         const auto column = static_cast<std::size_t>(token.column);

@@ -182,6 +182,35 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
     }
 }
 
+// A line of millions of fields (empty, of one byte, quoted) costs no more
+// than the line: the fields beyond the last mapped column are not kept.
+// The peak is measured by time(1), whose own small process starts the
+// program: a child forked from the test would count the test's memory too.
+TEST(Faults, ALineOfMillionsOfFieldsTakesNoMoreMemoryThanTheLine) {
+    test::TestDatabase db;
+    test::ProgramFolder program;
+    program.WriteIni(test::SettingsFor(db.Server(), db.Path()));
+    const std::size_t room = (std::size_t{4} << 20) - 16;
+    const std::pair<const char*, std::string> fields[] = {{"empty", ";"}, {"one byte", "x;"}, {"quoted", "\"a\";"}};
+    for (const auto& [what, field] : fields) {
+        SCOPED_TRACE(what);
+        {
+            std::ofstream out(program.WorkDir() + "/import.txt", std::ios::binary | std::ios::trunc);
+            out << kHeader << "777777;";
+            for (std::size_t i = 0; i < room / field.size(); ++i) out << field;
+            out << "\r\n";
+        }
+        const ProcessResult r = program.Run({"-f", "%M", program.Executable()}, LowQuarantine(), "/usr/bin/time");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(CountOf(db, "KD_CALLS"), "1");
+        db.Execute("DELETE FROM KD_CALLS");
+        // The sanitizers' allocator keeps memory of its own.
+        if (!VELKARO_SANITIZED) {
+            EXPECT_LT(std::stol(r.err.substr(r.err.find_last_of('\n', r.err.size() - 2) + 1)), 16 * 1024) << "KiB";
+        }
+    }
+}
+
 TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {
     test::TestDatabase db;
     test::ProgramFolder program;
