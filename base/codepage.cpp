@@ -1,5 +1,7 @@
 #include "base/codepage.h"
 
+#include <langinfo.h>
+
 namespace velkaro {
 
 void DecodeWindows1252(const unsigned char* in, std::size_t n, char16_t* out) {
@@ -113,6 +115,12 @@ std::string EncodeUtf8(std::u16string_view text) {
 }
 
 std::u16string AsciiToText(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::u16string DecodeLocaleText(std::string_view bytes) {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && std::string_view(codeset) == "UTF-8") return DecodeUtf8OrWindows1252(bytes);
+    return DecodeWindows1252(bytes);
+}
 
 std::u16string DecodeUtf8OrWindows1252(std::string_view bytes) {
     if (auto text = DecodeUtf8(bytes)) return std::move(*text);

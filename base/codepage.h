@@ -38,6 +38,10 @@ std::optional<unsigned char> CharToWindows1252(char16_t c);
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252 (decoded only then).
 std::u16string DecodeUtf8OrWindows1252(std::string_view bytes);
+// Text in the character set of the process locale (LC_CTYPE), as the C
+// library gives its error texts: UTF-8 under a UTF-8 locale, else read as
+// Windows-1252 (ISO 8859-1 and -15 differ from it in a few letters only).
+std::u16string DecodeLocaleText(std::string_view bytes);
 // A lone surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
 

@@ -126,9 +126,13 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) 
     const ISC_STATUS* cursor = status;
     char buffer[4096];
     for (;;) {
+        // An error of the operating system is the C library's text, in the
+        // locale's character set; the server's texts come as they are.
+        const bool fromSystem = *cursor == isc_arg_unix;
         const ISC_LONG length = client.interpret(buffer, sizeof buffer, &cursor);
         if (length <= 0) break;
-        texts.push_back(DecodeWindows1252(std::string_view(buffer, static_cast<std::size_t>(length))));
+        const std::string_view text(buffer, static_cast<std::size_t>(length));
+        texts.push_back(fromSystem ? DecodeLocaleText(text) : DecodeWindows1252(text));
     }
     const auto errorCode = static_cast<std::int32_t>(status[1]);
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));

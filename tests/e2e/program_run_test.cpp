@@ -2,9 +2,12 @@
 // console failures. None of these cases contacts a server.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -198,6 +201,29 @@ TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
         EXPECT_EQ(*c.redirect ? test::ReadFileBytes(out) : limited.out, c.stdoutBytes);
         EXPECT_EQ(limited.err, c.stderrBytes);
     }
+}
+
+// A text the client library takes from the operating system (here the C
+// library's German "no such device", for a local database path that names
+// a socket) is in the locale's character set; it reaches the output in the
+// output's code page like every other text.
+TEST(ProgramRun, AnOperatingSystemTextReachesTheOutputInItsCodePage) {
+    test::ProgramFolder program;
+    program.WriteImport(test::kHeader);
+    // Without a host the path is the local file ":/s", from the working folder.
+    std::filesystem::create_directory(program.WorkDir() + "/:");
+    const std::string socketPath = program.WorkDir() + "/:/s";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    program.WriteIni("[SERVERINFO]\nIP=\nPATH=/s\n[IMPORT]\nDATEI=import.txt\n");
+    const ProcessResult r = program.Run({}, test::WithEnvironment({{"LANG", "de_DE.UTF-8"}}));
+    close(listener);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Ger\xE4t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\xC3"), std::string::npos) << r.out;
 }
 
 TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
