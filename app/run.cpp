@@ -163,8 +163,10 @@ int Run(const RunEnvironment& env) {
         reader.Open(settings.importFileName);
         const ImportFileDate fileDate = TakeFileDate(reader.Status());
         reader.ExpectUnchanged(fileDate.stamp);
-        // An export that cannot be imported at all (empty, a header that
-        // lacks a field) ends the run before anything is marked.
+        // An export that cannot be imported at all (not valid in its
+        // character set, empty, a header that lacks a field) ends the run
+        // before anything is marked; so is its character set decided.
+        reader.DecideCharset(settings.exportCharset);
         const ColumnMap columns = BuildColumnMap(reader.ReadLine(), settings.vocabulary);
         CheckColumnMap(columns);
         if (verbose) console.WriteLine(messages::kConnecting);

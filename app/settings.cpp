@@ -57,6 +57,14 @@ std::chrono::seconds ChooseTimeout(std::u16string_view value) {
     return std::chrono::seconds(seconds);
 }
 
+ExportCharset ChooseExportCharset(std::u16string_view value) {
+    const std::u16string upper = ChoiceText(value);
+    if (upper.empty() || upper == u"AUTO") return ExportCharset::Auto;
+    if (upper == u"WINDOWS-1252") return ExportCharset::Windows1252;
+    if (upper == u"UTF-8") return ExportCharset::Utf8;
+    throw Failure(FormatText(messages::kBadSettingFormat, {u"DateiZeichensatz", value}));
+}
+
 Settings ReadSettings(const std::string& iniPath, const char* password) {
     const IniReader ini(iniPath);
     Settings settings;
@@ -67,6 +75,7 @@ Settings ReadSettings(const std::string& iniPath, const char* password) {
     settings.commit = ChooseCommitMode(ini.ReadString(u"SERVERINFO", u"COMMIT", u""));
     settings.charset = ChooseCharset(ini.ReadString(u"SERVERINFO", u"CHARSET", u""));
     settings.timeout = ChooseTimeout(ini.ReadString(u"SERVERINFO", u"TIMEOUT", u""));
+    settings.exportCharset = ChooseExportCharset(ini.ReadString(u"IMPORT", u"DateiZeichensatz", u""));
     if (password != nullptr) {
         const std::string_view bytes(password);
         settings.password = DecodeUtf8OrWindows1252(bytes);

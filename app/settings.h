@@ -8,6 +8,7 @@
 
 #include "database/session_options.h"
 #include "importfile/import_field.h"
+#include "importfile/import_file_reader.h"
 
 namespace velkaro {
 
@@ -23,6 +24,7 @@ struct Settings {
     CommitMode commit = CommitMode::Client;                    // COMMIT in [SERVERINFO]
     ConnectionCharset charset = ConnectionCharset::Iso8859_1;  // CHARSET in [SERVERINFO]
     std::chrono::seconds timeout = kDefaultTimeout;            // TIMEOUT in [SERVERINFO]; 0: no bound
+    ExportCharset exportCharset = ExportCharset::Auto;         // DateiZeichensatz in [IMPORT]
 };
 
 // The executable's path with the extension of its file name replaced by
@@ -41,6 +43,8 @@ HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value);
 CommitMode ChooseCommitMode(std::u16string_view value);
 ConnectionCharset ChooseCharset(std::u16string_view value);
 std::chrono::seconds ChooseTimeout(std::u16string_view value);
+// DateiZeichensatz: AUTO, WINDOWS-1252 or UTF-8, in any letter case.
+ExportCharset ChooseExportCharset(std::u16string_view value);
 
 // What is missing is empty (or the default); only a COMMIT, CHARSET or
 // TIMEOUT value that names nothing known fails. password is the environment's

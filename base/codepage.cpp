@@ -116,6 +116,39 @@ std::string EncodeUtf8(std::u16string_view text) {
 
 std::u16string AsciiToText(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+void Utf8Check::Add(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (!valid_) return;
+        const auto b = static_cast<unsigned char>(c);
+        if (need_ > 0) {
+            if (b < low_ || b > high_) {
+                valid_ = false;
+                return;
+            }
+            --need_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            continue;
+        }
+        if (b < 0x80) continue;
+        multiByte_ = true;
+        // The ranges of RFC 3629: no overlong form, no surrogate, nothing past U+10FFFF.
+        if (b >= 0xC2 && b <= 0xDF) {
+            need_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need_ = 2;
+            if (b == 0xE0) low_ = 0xA0;
+            if (b == 0xED) high_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need_ = 3;
+            if (b == 0xF0) low_ = 0x90;
+            if (b == 0xF4) high_ = 0x8F;
+        } else {
+            valid_ = false;
+        }
+    }
+}
+
 std::u16string DecodeLocaleText(std::string_view bytes) {
     const char* codeset = nl_langinfo(CODESET);
     if (codeset != nullptr && std::string_view(codeset) == "UTF-8") return DecodeUtf8OrWindows1252(bytes);

@@ -34,6 +34,25 @@ std::string EncodeWindows1252(std::u16string_view text);
 void EncodeWindows1252(std::u16string_view text, char* out);
 std::optional<unsigned char> CharToWindows1252(char16_t c);
 
+// Strict UTF-8 checked block by block, without copying: a sequence may be
+// cut between two blocks.
+class Utf8Check {
+public:
+    void Add(std::string_view bytes);
+    // Valid so far, and no sequence left open at the end.
+    bool Valid() const { return valid_ && need_ == 0; }
+    bool HasMultiByte() const { return multiByte_; }
+    // A byte that no UTF-8 text can hold has come.
+    bool Broken() const { return !valid_; }
+
+private:
+    bool valid_ = true;
+    bool multiByte_ = false;
+    int need_ = 0;  // continuation bytes still to come
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+};
+
 // Strict UTF-8: nullopt for any malformed, overlong or surrogate sequence.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252 (decoded only then).

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,6 +49,7 @@ void ImportFileReader::Open(std::u16string_view fileName) {
     eof_ = false;
     pos_ = len_ = 0;
     buffer_.resize(kBufferSize);
+    utf8_ = false;
     // Room for the longest line at once: a growing line would be copied on
     // its way, holding one and a half times its size. The pages count only
     // once a line reaches them.
@@ -83,19 +85,68 @@ const unsigned char* FindLineEndByte(const unsigned char* begin, const unsigned 
 
 std::u16string_view ImportFileReader::ReadLine() {
     line_.clear();
+    lineBytes_.clear();
+    // Line ends are ASCII bytes, never inside a UTF-8 sequence: a UTF-8
+    // line is cut like any other and decoded whole.
+    const auto decoded = [this]() -> std::u16string_view {
+        if (!utf8_) return line_;
+        std::optional<std::u16string> text = DecodeUtf8(lineBytes_);
+        // Valid when the file was read through; a file changed since is found out at its end.
+        line_ = text ? std::move(*text) : DecodeWindows1252(lineBytes_);
+        return line_;
+    };
     for (;;) {
-        if (pos_ == len_ && !Fill()) return line_;
+        if (pos_ == len_ && !Fill()) return decoded();
         const unsigned char* begin = buffer_.data() + pos_;
         const unsigned char* stop = FindLineEndByte(begin, buffer_.data() + len_);
-        const std::size_t old = line_.size();
-        if (old + static_cast<std::size_t>(stop - begin) > kMaxLineLength) throw Failure(messages::kBadImportFile);
-        line_.resize(old + static_cast<std::size_t>(stop - begin));
-        DecodeWindows1252(begin, static_cast<std::size_t>(stop - begin), line_.data() + old);
-        pos_ += static_cast<std::size_t>(stop - begin);
+        const auto n = static_cast<std::size_t>(stop - begin);
+        if (utf8_) {
+            if (lineBytes_.size() + n > kMaxLineLength) throw Failure(messages::kBadImportFile);
+            lineBytes_.append(reinterpret_cast<const char*>(begin), n);
+        } else {
+            const std::size_t old = line_.size();
+            if (old + n > kMaxLineLength) throw Failure(messages::kBadImportFile);
+            line_.resize(old + n);
+            DecodeWindows1252(begin, n, line_.data() + old);
+        }
+        pos_ += n;
         if (pos_ == len_) continue;
         // A CR is dropped wherever it stands: before LF the LF ends the line.
-        if (buffer_[pos_++] != kCarriageReturn) return line_;
+        if (buffer_[pos_++] != kCarriageReturn) return decoded();
     }
+}
+
+void ImportFileReader::Rewind(off_t to) {
+    if (::lseek(file_.Get(), to, SEEK_SET) != to) throw IoFailure(FileErrorText(errno));
+    eof_ = false;
+    pos_ = len_ = 0;
+}
+
+ExportCharset ImportFileReader::DecideCharset(ExportCharset wanted) {
+    if (wanted == ExportCharset::Windows1252) return wanted;
+    Utf8Check check;
+    bool mark = false;
+    bool first = true;
+    for (;;) {
+        ssize_t n;
+        do {
+            n = ::read(file_.Get(), buffer_.data(), buffer_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) throw IoFailure(FileErrorText(errno));
+        if (n == 0) break;
+        const std::string_view block(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(n));
+        if (first) mark = block.substr(0, 3) == "\xEF\xBB\xBF";
+        first = false;
+        check.Add(block);
+        if (check.Broken() && wanted == ExportCharset::Auto && !mark) {
+            // Not UTF-8: nothing later can make it so.
+            break;
+        }
+    }
+    utf8_ = wanted == ExportCharset::Utf8 || mark || (check.Valid() && check.HasMultiByte());
+    if (utf8_ && !check.Valid()) throw Failure(messages::kBadImportFile);
+    Rewind(utf8_ && mark ? 3 : 0);
+    return utf8_ ? ExportCharset::Utf8 : ExportCharset::Windows1252;
 }
 
 bool ImportFileReader::AtEnd() {

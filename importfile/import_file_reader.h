@@ -23,6 +23,10 @@ namespace velkaro {
 // "Fehler in der Importdatei!" before it can take the machine's memory.
 inline constexpr std::size_t kMaxLineLength = std::size_t{4} << 20;
 
+// The export's character set: Windows-1252, as dealer systems have always
+// written it, or UTF-8, as newer ones do; Auto decides for the whole file.
+enum class ExportCharset { Auto, Windows1252, Utf8 };
+
 class ImportFileReader {
 public:
     ImportFileReader();
@@ -36,6 +40,13 @@ public:
     void Open(std::u16string_view fileName);
     // The open file's attributes (fstat); throws IoFailure.
     struct stat Status() const;
+    // Reads the whole file once, before its first line, and decides how its
+    // lines are read: under Auto, UTF-8 when it begins with the UTF-8
+    // byte-order mark or is valid UTF-8 holding at least one multi-byte
+    // sequence, else Windows-1252; asked for UTF-8, a file that is not valid
+    // UTF-8 throws Failure "Fehler in der Importdatei!". The mark is dropped.
+    // Returns the character set the lines are read in.
+    ExportCharset DecideCharset(ExportCharset wanted);
     // The open file must still match the stamp (when that is of a regular
     // file) when a read meets the end of the file, before its last line is
     // handed out, and at VerifyUnchanged; else Failure "Importdatei während
@@ -55,8 +66,12 @@ public:
 private:
     bool Fill();
 
+    void Rewind(off_t to);
+
     FileDescriptor file_;
     std::optional<FileStamp> expected_;
+    bool utf8_ = false;
+    std::string lineBytes_;  // a UTF-8 line's bytes, decoded at its end
     bool eof_ = false;
     std::vector<unsigned char> buffer_;
     std::size_t pos_ = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace velkaro {
 namespace {
 
@@ -40,6 +43,34 @@ TEST(Utf8, DecodesValidAndRejectsMalformedText) {
 TEST(Utf8, EncodesSurrogatePairsAndReplacesLoneOnes) {
     EXPECT_EQ(EncodeUtf8(u"\U0001F600ü"), "\xF0\x9F\x98\x80\xC3\xBC");
     EXPECT_EQ(EncodeUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+}
+
+// Block by block, as the export is read: a sequence cut between two blocks
+// is still one sequence.
+TEST(Utf8Check, ChecksStrictUtf8AcrossBlocks) {
+    const struct {
+        const char* what;
+        std::vector<std::string> blocks;
+        bool valid;
+        bool multiByte;
+    } cases[] = {
+        {"ASCII", {"KDNR;NAME\r\n", "1;a"}, true, false},
+        {"umlauts", {"M\xC3\xBCller"}, true, true},
+        {"a letter cut between blocks", {"M\xC3", "\xBCller"}, true, true},
+        {"four bytes cut twice", {"\xF0\x9F", "\x98", "\x80"}, true, true},
+        {"Windows-1252", {"M\xFCller"}, false, true},
+        {"overlong", {"\xC0\x80"}, false, true},
+        {"a surrogate", {"\xED\xA0\x80"}, false, true},
+        {"past U+10FFFF", {"\xF4\x90\x80\x80"}, false, true},
+        {"cut at the end", {"M\xC3"}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Utf8Check check;
+        for (const std::string& block : c.blocks) check.Add(block);
+        EXPECT_EQ(check.Valid(), c.valid);
+        EXPECT_EQ(check.HasMultiByte(), c.multiByte);
+    }
 }
 
 }  // namespace

@@ -303,6 +303,62 @@ TEST_P(ImportRunCommitModes, MileageOverflowEndsTheRunAndKeepsWhatWasCommitted) 
     EXPECT_EQ(LastImport(), kNull);
 }
 
+// An export in UTF-8, with or without its byte-order mark, arrives as the
+// same letters as one in Windows-1252, never as their UTF-8 bytes read one
+// by one; the character set is decided for the whole file, or set with
+// DateiZeichensatz.
+TEST_F(ImportRun, ExportsInUtf8ArriveAsTheirLetters) {
+    Line line = Customer("7", "V7");
+    line.name = "Müller";
+    line.modell = "Škoda Octavia";
+    const std::string utf8 = std::string(kHeader) + "\r\n" + line.Text() + "\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* setting;
+    } exports[] = {
+        {"Windows-1252", Cp(utf8), ""},
+        {"UTF-8", utf8, ""},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, ""},
+        {"UTF-8 as set", utf8, "UTF-8"},
+        {"Windows-1252 as set", Cp(utf8), "windows-1252"},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.what);
+        db_.Execute("DELETE FROM KD_CALLS");
+        db_.Execute("DELETE FROM FZG_CALLS");
+        program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() +
+                          "\r\n[IMPORT]\r\nDATEI=import.txt\r\nDateiZeichensatz=" + e.setting + "\r\n");
+        program_.WriteImport(e.bytes);
+        const ProcessResult r = Run();
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(CustomerCalls("P2_NAME1"), (std::vector<Row>{{Cp("Müller")}}));
+        EXPECT_EQ(VehicleCalls("P7_TYPBEZ"), (std::vector<Row>{{Cp("Škoda Octavia")}}));
+    }
+}
+
+// An export that is not what DateiZeichensatz says, or a value it does not
+// know, ends the run before anything is marked.
+TEST_F(ImportRun, AnExportNotInTheCharacterSetAskedForMarksNothing) {
+    db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
+    Line line = Customer("7", "V7");
+    line.name = "Müller";
+    const std::pair<const char*, const char*> settings[] = {
+        {"UTF-8", "Fehler in der Importdatei!\r\n"},
+        {"latin1", "Ung\xFCltiger Wert f\xFCr DateiZeichensatz: 'latin1'\r\n"},
+    };
+    for (const auto& [setting, out] : settings) {
+        SCOPED_TRACE(setting);
+        program_.WriteIni("[SERVERINFO]\r\nIP=" + db_.Server() + "\r\nPATH=" + db_.Path() +
+                          "\r\n[IMPORT]\r\nDATEI=import.txt\r\nDateiZeichensatz=" + setting + "\r\n");
+        program_.WriteImport(File({line}));
+        const ProcessResult r = Run();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+    }
+}
+
 TEST_F(ImportRun, GermanAndEnglishHeaders) {
     const std::pair<std::string, std::string> vocabularies[] = {
         {"Tarvos",

@@ -107,5 +107,54 @@ TEST(ImportFileReader, OnlyARegularFileOpens) {
     }
 }
 
+// The character set is decided for the whole file before its first line.
+TEST(ImportFileReader, DecidesTheCharacterSetForTheWholeFile) {
+    const std::string far(std::size_t{3} << 20, 'x');  // beyond the first blocks
+    const struct {
+        const char* what;
+        ExportCharset wanted;
+        std::string bytes;
+        ExportCharset decided;
+        std::u16string lastLine;
+    } cases[] = {
+        {"Windows-1252", ExportCharset::Auto, "h\r\nM\xFCller", ExportCharset::Windows1252, u"Müller"},
+        {"ASCII", ExportCharset::Auto, "h\r\nMueller", ExportCharset::Windows1252, u"Mueller"},
+        {"UTF-8", ExportCharset::Auto, "h\r\nM\xC3\xBCller \xC5\xA0koda", ExportCharset::Utf8, u"Müller Škoda"},
+        {"UTF-8 with its mark", ExportCharset::Auto, "\xEF\xBB\xBFh\r\nMueller", ExportCharset::Utf8, u"Mueller"},
+        {"UTF-8 only far into the file", ExportCharset::Auto, "h\r\n" + far + "\r\nM\xC3\xBCller", ExportCharset::Utf8,
+         u"Müller"},
+        {"Windows-1252 only far into the file", ExportCharset::Auto, "h\r\nM\xC3\xBCller\r\n" + far + "\r\nM\xFCller",
+         ExportCharset::Windows1252, u"Müller"},
+        // A letter whose bytes the reader's first block cuts.
+        {"a letter across a block", ExportCharset::Auto,
+         "h\r\n" + std::string((std::size_t{1} << 20) - 4, 'x') + "\xC3\xBC", ExportCharset::Utf8,
+         std::u16string((std::size_t{1} << 20) - 4, u'x') + u"ü"},
+        {"asked for Windows-1252", ExportCharset::Windows1252, "h\r\nM\xC3\xBCller", ExportCharset::Windows1252,
+         u"MÃ¼ller"},
+        {"asked for UTF-8", ExportCharset::Utf8, "h\r\nMueller", ExportCharset::Utf8, u"Mueller"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir.Write("import.txt", c.bytes);
+        ImportFileReader reader;
+        reader.Open(DecodeUtf8(path).value());
+        EXPECT_EQ(reader.DecideCharset(c.wanted), c.decided);
+        EXPECT_EQ(reader.ReadLine(), u"h");
+        std::u16string last;
+        while (!reader.AtEnd()) last = reader.ReadLine();
+        EXPECT_EQ(last, c.lastLine);
+    }
+}
+
+TEST(ImportFileReader, AFileAskedForAsUtf8ThatIsNotIsRefused) {
+    test::TempDir dir;
+    const std::string path = dir.Write("import.txt", "h\r\nM\xFCller\r\n");
+    ImportFileReader reader;
+    reader.Open(DecodeUtf8(path).value());
+    EXPECT_THAT([&] { reader.DecideCharset(ExportCharset::Utf8); },
+                test::ThrowsText<Failure>(u"Fehler in der Importdatei!"));
+}
+
 }  // namespace
 }  // namespace velkaro
