@@ -18,7 +18,8 @@ bool ThreadRefused(const ISC_STATUS* status) noexcept {
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS type = *p++;
         if (type == isc_arg_gds && *p == isc_sys_request && p[1] == isc_arg_string) {
-            const char* directive = reinterpret_cast<const char*>(p[2]);
+            // The status vector carries its strings as integers.
+            const char* directive = reinterpret_cast<const char*>(p[2]);  // NOLINT(performance-no-int-to-ptr)
             if (directive != nullptr && std::string_view(directive) == "pthread_create") return true;
         }
         p += type == isc_arg_cstring ? 2 : 1;
