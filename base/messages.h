@@ -46,6 +46,10 @@ inline constexpr std::u16string_view kVehicleErrorFormat = u"Fehler in Fzg: %s M
 inline constexpr std::u16string_view kSummaryFormat = u"Kunde: %d Fahrzeuge: %d Fehler: %d";
 inline constexpr std::u16string_view kStoppedBySignalFormat = u"Import abgebrochen durch Signal %s";
 inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
+// A record error: a text of a UTF-8 export with a character the connection
+// cannot carry (it carries Windows-1252).
+inline constexpr std::u16string_view kUnrepresentableFormat =
+    u"'%s' enthält Zeichen, die Windows-1252 nicht kennt (Parameter %s)";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
 // Under -v, when attachments that earlier runs of this installation left

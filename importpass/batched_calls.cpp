@@ -33,7 +33,8 @@ BatchedCalls::BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTr
       counters_(counters),
       lastCustomer_(lastCustomer) {}
 
-void BatchedCalls::AddLine(const CallParameters& p, bool hasVin) {
+void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::optional<std::u16string>& customerRefusal,
+                           const std::optional<std::u16string>& vehicleRefusal) {
     const std::int32_t id = p.id->AsInteger();
     if (id == 0) return;  // no calls, and the last customer stays
     const bool continuesRun = !runs_.empty() && runs_.back().id == id;
@@ -47,6 +48,8 @@ void BatchedCalls::AddLine(const CallParameters& p, bool hasVin) {
     line.idText = p.id->AsText();
     line.kdidText = p.kdid->AsText();
     line.hasVin = hasVin;
+    line.customerRefusal = customerRefusal;
+    line.vehicleRefusal = vehicleRefusal;
     line.customerMessage = customers_.TakeMessage();
     if (hasVin) {
         line.vin = p.fgstt1->AsText() + p.fgstt2->AsText();
@@ -84,14 +87,23 @@ void BatchedCalls::Flush() {
 // Returns whether any was made.
 bool BatchedCalls::CallCustomers() {
     std::vector<CustomerRun*> called;
+    bool refusedBefore = false;
     for (CustomerRun& run : runs_) {
         if (!run.needsCall || run.accepted || run.nextCall >= run.lines.size()) continue;
         Line& line = lines_[run.lines[run.nextCall]];
-        customers_.Add(line.customerMessage);
         line.customerCalled = true;
+        if (line.customerRefusal) {
+            // Refused as the database's refusal would be, without the call.
+            line.customerError = line.customerRefusal;
+            ++counters_.errors;
+            ++run.nextCall;
+            refusedBefore = true;
+            continue;
+        }
+        customers_.Add(line.customerMessage);
         called.push_back(&run);
     }
-    if (called.empty()) return false;
+    if (called.empty()) return refusedBefore;
     const auto outcomes = customers_.Execute();
     ThrowIfDatabaseWide(outcomes);
     for (std::size_t i = 0; i < called.size(); ++i) {
@@ -118,8 +130,13 @@ void BatchedCalls::CallVehicles() {
         for (; run.vehiclesSent < settled; ++run.vehiclesSent) {
             Line& line = lines_[run.lines[run.vehiclesSent]];
             if (!line.hasVin) continue;
-            vehicles_.Add(line.vehicleMessage);
             line.vehicleCalled = true;
+            if (line.vehicleRefusal) {
+                line.vehicleError = line.vehicleRefusal;
+                ++counters_.errors;
+                continue;
+            }
+            vehicles_.Add(line.vehicleMessage);
             called.push_back(&line);
         }
     }

@@ -33,8 +33,11 @@ public:
                  std::function<void(std::u16string_view)> print, ImportCounters& counters,
                  std::optional<std::int32_t>& lastCustomer);
 
-    // The line whose values the parameters hold now.
-    void AddLine(const CallParameters& p, bool hasVin);
+    // The line whose values the parameters hold now; a refusal is known
+    // before the call (a text the connection cannot carry), and that call is
+    // not made.
+    void AddLine(const CallParameters& p, bool hasVin, const std::optional<std::u16string>& customerRefusal,
+                 const std::optional<std::u16string>& vehicleRefusal);
     // Makes, commits and prints the calls of the lines added so far. A
     // failure of the database as a whole is thrown; the group is then lost.
     void Flush();
@@ -51,6 +54,8 @@ private:
         bool vehicleCalled = false;
         std::optional<std::u16string> customerError;
         std::optional<std::u16string> vehicleError;
+        std::optional<std::u16string> customerRefusal;
+        std::optional<std::u16string> vehicleRefusal;
     };
     // Consecutive lines of one customer in the group.
     struct CustomerRun {

@@ -32,9 +32,9 @@ private:
     void CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params, CallBatch& customers,
                        CallBatch& vehicles);
     void Print(std::u16string_view text) { inputs_.print(text); }
-    void FinishLine(const CallParameters& p, bool hasVin);
-    void CallCustomer(const CallParameters& p, std::int32_t id);
-    void CallVehicle(const CallParameters& p);
+    void FinishLine(const CallParameters& p, const LineBinder& binder);
+    void CallCustomer(const CallParameters& p, std::int32_t id, const std::optional<std::u16string>& refusal);
+    void CallVehicle(const CallParameters& p, const std::optional<std::u16string>& refusal);
 
     const ImportPassInputs& inputs_;
     SqlStatement& customer_;
@@ -103,7 +103,7 @@ ImportCounters ImportPass::Run() {
 void ImportPass::CallOneByOne(ImportFileReader& reader, LineBinder& binder, const CallParameters& params) {
     while (!reader.AtEnd()) {
         binder.BindLine(reader.ReadLine());
-        FinishLine(params, binder.LineHasVin());
+        FinishLine(params, binder);
     }
 }
 
@@ -121,7 +121,7 @@ void ImportPass::CallInBatches(ImportFileReader& reader, LineBinder& binder, con
             calls.Flush();
             throw;
         }
-        calls.AddLine(params, binder.LineHasVin());
+        calls.AddLine(params, binder.LineHasVin(), binder.CustomerRefusal(), binder.VehicleRefusal());
     }
     calls.Flush();
 }
@@ -130,17 +130,20 @@ void ImportPass::CallInBatches(ImportFileReader& reader, LineBinder& binder, con
 // parameters on purpose, not from the line: the parameter's declared type
 // decides them (a number the procedure takes as text, say), as it decides
 // what the database receives.
-void ImportPass::FinishLine(const CallParameters& p, bool hasVin) {
+void ImportPass::FinishLine(const CallParameters& p, const LineBinder& binder) {
     const std::int32_t id = p.id->AsInteger();
     if (id == 0) return;
-    if (!lastCustomer_ || id != *lastCustomer_) CallCustomer(p, id);
+    if (!lastCustomer_ || id != *lastCustomer_) CallCustomer(p, id, binder.CustomerRefusal());
     // A VIN whose key is 0 is still a vehicle: the database decides on it.
-    if (hasVin) CallVehicle(p);
+    if (binder.LineHasVin()) CallVehicle(p, binder.VehicleRefusal());
 }
 
-void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
+// A refusal known before the call (a text the connection cannot carry) is
+// the record's error as the database's would be; the call is not made.
+void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id, const std::optional<std::u16string>& refusal) {
     try {
         if (inputs_.verbose) Print(std::u16string(messages::kImportCustomer) + p.id->AsText());
+        if (refusal) throw Failure(*refusal);
         customer_.Execute();
         lastCustomer_ = id;
         ++counters_.customers;
@@ -151,9 +154,10 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id) {
     }
 }
 
-void ImportPass::CallVehicle(const CallParameters& p) {
+void ImportPass::CallVehicle(const CallParameters& p, const std::optional<std::u16string>& refusal) {
     try {
         if (inputs_.verbose) Print(std::u16string(messages::kImportVehicle) + p.fgstt1->AsText() + p.fgstt2->AsText());
+        if (refusal) throw Failure(*refusal);
         vehicle_.Execute();
         ++counters_.vehicles;
     } catch (const Failure& failure) {

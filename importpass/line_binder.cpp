@@ -1,7 +1,11 @@
 #include "importpass/line_binder.h"
 
+#include <algorithm>
 #include <bitset>
 
+#include "base/codepage.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "database/sql_param.h"
 #include "importfile/integer_text.h"
 #include "importfile/name_search_key.h"
@@ -33,6 +37,8 @@ LineBinder::LineBinder(const CallParameters& params, const ColumnMap& map, const
 void LineBinder::BindLine(std::u16string_view line) {
     linePhone_.clear();
     lineMobile_.clear();
+    customerRefusal_.reset();
+    vehicleRefusal_.reset();
     // Columns beyond the last mapped one are never looked at.
     SplitDataLine(line, tokens_, fieldOfColumn_.size() - 1);
     std::bitset<kImportFieldCount> reached;
@@ -48,8 +54,14 @@ void LineBinder::BindLine(std::u16string_view line) {
             if (!reached.test(field)) Route(static_cast<ImportField>(field), u"");
         }
     }
-    params_.tel1->SetText(linePhone_);
-    params_.tel2->SetText(lineMobile_);
+    SetText(params_.tel1, linePhone_, customerRefusal_);
+    SetText(params_.tel2, lineMobile_, customerRefusal_);
+}
+
+void LineBinder::SetText(const ParamHandle& param, std::u16string_view text, std::optional<std::u16string>& refusal) {
+    if (!refusal && std::any_of(text.begin(), text.end(), [](char16_t c) { return !CharToWindows1252(c); }))
+        refusal = FormatText(messages::kUnrepresentableFormat, {text, param->Name()});
+    param->SetText(text);
 }
 
 void LineBinder::Route(ImportField field, std::u16string_view text) {
@@ -59,23 +71,23 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             params_.kdid->SetInteger(params_.id->AsInteger());
             break;
         case ImportField::NAME:
-            params_.name1->SetText(text);
+            SetText(params_.name1, text, customerRefusal_);
             params_.such->SetText(NameSearchKey(text));
             break;
         case ImportField::ZUSATZNAME:
-            params_.name2->SetText(text);
+            SetText(params_.name2, text, customerRefusal_);
             break;
         case ImportField::STRASSE:
-            params_.strasse->SetText(text);
+            SetText(params_.strasse, text, customerRefusal_);
             break;
         case ImportField::PLZ:
-            params_.plz->SetText(text);
+            SetText(params_.plz, text, customerRefusal_);
             break;
         case ImportField::ORT:
-            params_.ort->SetText(text);
+            SetText(params_.ort, text, customerRefusal_);
             break;
         case ImportField::LAND:
-            params_.land->SetText(text);
+            SetText(params_.land, text, customerRefusal_);
             break;
         case ImportField::TELFA:
             if (!text.empty() && linePhone_.empty()) linePhone_ = text;
@@ -90,18 +102,18 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             if (!text.empty()) lineMobile_ = text;
             break;
         case ImportField::EMAILFA:
-            params_.email->SetText(text);
+            SetText(params_.email, text, customerRefusal_);
             break;
         case ImportField::FGSTNR: {
             lineHasVin_ = !text.empty();
             params_.fzid->SetInteger(VehicleKey(text));
             const VinParts parts = SplitVin(text);
-            params_.fgstt1->SetText(parts.first);
-            params_.fgstt2->SetText(parts.second);
+            SetText(params_.fgstt1, parts.first, vehicleRefusal_);
+            SetText(params_.fgstt2, parts.second, vehicleRefusal_);
             break;
         }
         case ImportField::MODELLBEZ:
-            params_.typbez->SetText(text);
+            SetText(params_.typbez, text, vehicleRefusal_);
             break;
         case ImportField::EZULDAT:
             params_.zuldat->SetDateTime(AtMidnight(ParseDateOrToday(text, dateSettings_, today_())));
@@ -110,7 +122,7 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             params_.km->SetInteger(DigitsToInteger(text));
             break;
         case ImportField::AMTLKENNZ:
-            params_.kennz->SetText(StripBlanksAndDashes(text));
+            SetText(params_.kennz, StripBlanksAndDashes(text), vehicleRefusal_);
             break;
     }
 }

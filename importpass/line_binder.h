@@ -30,9 +30,16 @@ public:
     // send. Its key (a CRC-16) is 0 for about one VIN in 65,536 too, so the
     // key cannot tell.
     bool LineHasVin() const { return lineHasVin_; }
+    // The record error of the line's customer call or vehicle call when a
+    // text of it holds a character that Windows-1252, and so the
+    // connection, cannot carry (a UTF-8 export): that call is not made, as
+    // '?' in its place would be a wrong record stored without a word.
+    const std::optional<std::u16string>& CustomerRefusal() const { return customerRefusal_; }
+    const std::optional<std::u16string>& VehicleRefusal() const { return vehicleRefusal_; }
 
 private:
     void Route(ImportField field, std::u16string_view text);
+    void SetText(const ParamHandle& param, std::u16string_view text, std::optional<std::u16string>& refusal);
 
     CallParameters params_;
     DateSettings dateSettings_;
@@ -42,6 +49,8 @@ private:
     std::u16string linePhone_;
     std::u16string lineMobile_;
     bool lineHasVin_ = false;
+    std::optional<std::u16string> customerRefusal_;
+    std::optional<std::u16string> vehicleRefusal_;
 };
 
 }  // namespace velkaro

@@ -66,6 +66,15 @@ std::vector<BatchCase> BatchCases() {
         {"a refused customer across a group's end",
          BatchCustomers(1, 250, 1) + BatchCustomers(7, 7, 20) + BatchCustomers(300, 301, 1), refusals},
         {"more refusals in a group than a batch reports", BatchCustomers(1, 300, 1), allRefused},
+        // UTF-8 throughout: a text the connection cannot carry refuses its
+        // call, and a refused customer's next line is sent again.
+        {"texts the connection cannot carry",
+         "31;\xC5\x81ukasz;;Hauptstr. 1;80331;Berlin;D;089;;;;;V31;Golf;1.000;M-A 1;24.12.2019\r\n"
+         "31;Lukasz;;Hauptstr. 1;80331;Berlin;D;089;;;;;V32;Golf;1.000;M-A 1;24.12.2019\r\n"
+         "32;M\xC3\xBCller;;Hauptstr. 1;80331;Berlin;D;089;;;;;V33;\xC5\x81"
+         "ada;1.000;M-A 1;24.12.2019\r\n"
+         "33;\xC5\xA0ulc;;Hauptstr. 1;80331;Berlin;D;089;;;;;V34;\xC5\xA0koda;1.000;M-A 1;24.12.2019\r\n",
+         {}},
         {"lines without customer or vehicle",
          BatchLine(0, "Null", "V1") + BatchLine(4, "D", "") + BatchLine(0, "", "") + BatchLine(4, "D", "V2"),
          {}},

@@ -337,6 +337,33 @@ TEST_F(ImportRun, ExportsInUtf8ArriveAsTheirLetters) {
     }
 }
 
+// A text of a UTF-8 export with a character that Windows-1252, and so the
+// connection, lacks is no '?' stored without a word: that record is refused,
+// naming the parameter, and the run goes on without an import date.
+TEST_P(ImportRunCommitModes, ATextTheConnectionCannotCarryRefusesItsRecord) {
+    // Customer 7 exists from an earlier import, so its vehicle can still land.
+    db_.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (7, 'Alt', 'J')");
+    Line refusedCustomer = Customer("7", "V7");
+    refusedCustomer.name = "Łukasz";
+    Line refusedVehicle = Customer("8", "V8");
+    refusedVehicle.modell = "Łada";
+    const std::string utf8 =
+        std::string(kHeader) + "\r\n" + refusedCustomer.Text() + "\r\n" + refusedVehicle.Text() + "\r\n";
+    const ProcessResult r = Import(utf8);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find(Cp("Fehler in Kunde: 7 Meldung: '?ukasz' enthält Zeichen, die Windows-1252 nicht kennt "
+                            "(Parameter NAME1)\r\n")),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(Cp("Fehler in Fzg: 8 Meldung: '?ada' enthält Zeichen, die Windows-1252 nicht kennt "
+                            "(Parameter TYPBEZ)\r\n")),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(CustomerCalls("P1_ID"), (std::vector<Row>{{"8"}}));
+    EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"7"}}));
+    EXPECT_EQ(LastImport(), kNull);
+}
+
 // An export that is not what DateiZeichensatz says, or a value it does not
 // know, ends the run before anything is marked.
 TEST_F(ImportRun, AnExportNotInTheCharacterSetAskedForMarksNothing) {
