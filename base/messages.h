@@ -27,6 +27,9 @@ inline constexpr std::u16string_view kAccessDenied = u"Dateizugriff verweigert";
 inline constexpr std::u16string_view kAlreadyRunning = u"Import läuft bereits";
 inline constexpr std::u16string_view kImportFileChanged = u"Importdatei während des Imports geändert";
 inline constexpr std::u16string_view kImportFileNotRegular = u"Importdatei ist keine reguläre Datei";
+// The row the import date goes into is missing.
+inline constexpr std::u16string_view kNoSettingsRow =
+    u"Zeile ID = 1 fehlt in der Tabelle EINSTELLUNGEN: das Importdatum kann nicht gespeichert werden";
 inline constexpr std::u16string_view kOutOfMemory = u"Nicht genügend Arbeitsspeicher";
 // After a failure while the commit of the import date was on its way.
 inline constexpr std::u16string_view kImportDateMayBeStored = u"Das Importdatum ist möglicherweise gespeichert.";

@@ -1,6 +1,7 @@
 #include "database/connection.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "base/codepage.h"
@@ -66,13 +67,9 @@ void DatabaseTransaction::BindTo(DatabaseConnection& connection) { connection_ =
 
 void DatabaseTransaction::EnsureStarted() {
     if (IsStarted()) return;
-    static const std::array<char, 5> kTpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                             isc_tpb_rec_version, isc_tpb_nowait};
-    static const std::array<char, 6> kAutocommitTpb = {isc_tpb_version3,    isc_tpb_write,  isc_tpb_read_committed,
-                                                       isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_autocommit};
-    const std::string_view tpb = commitMode_ != CommitMode::Server
-                                     ? std::string_view(kTpb.data(), kTpb.size())
-                                     : std::string_view(kAutocommitTpb.data(), kAutocommitTpb.size());
+    std::string tpb = {isc_tpb_version3, static_cast<char>(readOnly_ ? isc_tpb_read : isc_tpb_write),
+                       isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    if (commitMode_ == CommitMode::Server) tpb += static_cast<char>(isc_tpb_autocommit);
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = connection_->RawHandle();
@@ -110,6 +107,15 @@ void DatabaseTransaction::Commit() {
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
     client.commit_transaction(status, &handle_);
+    CheckStatus(client, status);
+    handle_ = 0;
+}
+
+void DatabaseTransaction::Rollback() {
+    if (!IsStarted()) return;
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    client.rollback_transaction(status, &handle_);
     CheckStatus(client, status);
     handle_ = 0;
 }

@@ -72,6 +72,9 @@ public:
     // Each data-changing execution is followed by a commit retaining.
     bool CommitsEachExecution() const { return commitMode_ == CommitMode::Client || commitMode_ == CommitMode::Batch; }
     bool Batches() const { return commitMode_ == CommitMode::Batch; }
+    // Before the transaction starts: read only, which the server holds to
+    // (a look that must change nothing).
+    void SetReadOnly() { readOnly_ = true; }
     void EnsureStarted();
     void CommitRetaining();
     // Full commit; when that fails, a rollback, whose failure is thrown.
@@ -79,6 +82,8 @@ public:
     // Full commit, whose failure is thrown: work that must be stored (the
     // import date). The transaction stays as it was after a failure.
     void Commit();
+    // Undoes everything; a failure is thrown.
+    void Rollback();
     void Free() noexcept;
 
     bool IsStarted() const { return handle_ != 0; }
@@ -93,6 +98,7 @@ private:
     DatabaseConnection* connection_ = nullptr;
     isc_tr_handle handle_ = 0;
     CommitMode commitMode_ = CommitMode::Client;
+    bool readOnly_ = false;
 };
 
 // Ends the transaction (commit, else rollback, whose failure is thrown) and

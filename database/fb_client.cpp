@@ -38,6 +38,7 @@ bool ResolveAll(void* library, FbClient& client) {
            Resolve(library, "isc_dsql_sql_info", client.dsql_sql_info) &&
            Resolve(library, "isc_dsql_execute", client.dsql_execute) &&
            Resolve(library, "isc_dsql_execute2", client.dsql_execute2) &&
+           Resolve(library, "isc_dsql_fetch", client.dsql_fetch) &&
            Resolve(library, "isc_dsql_free_statement", client.dsql_free_statement) &&
            Resolve(library, "fb_interpret", client.interpret) && Resolve(library, "isc_sqlcode", client.sqlcode);
 }

@@ -48,6 +48,7 @@ struct FbClient {
     ServerFunction<decltype(&isc_dsql_sql_info)> dsql_sql_info;
     ServerFunction<decltype(&isc_dsql_execute)> dsql_execute;
     ServerFunction<decltype(&isc_dsql_execute2)> dsql_execute2;
+    ServerFunction<decltype(&isc_dsql_fetch)> dsql_fetch;
     ServerFunction<decltype(&isc_dsql_free_statement)> dsql_free_statement;
     // Local: texts and codes out of a status vector.
     decltype(&fb_interpret) interpret;

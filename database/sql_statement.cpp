@@ -68,6 +68,7 @@ void SqlStatement::Prepare() {
         client.dsql_allocate_statement(status, &db, &handle_);
         CheckStatus(client, status);
     }
+    CloseCursor();
     output_.Resize(1);
     isc_tr_handle tr = transaction_->RawHandle();
     client.dsql_prepare(status, &tr, &handle_, 0, bytes.c_str(), connection_->Dialect(), output_.Get());
@@ -86,15 +87,11 @@ void SqlStatement::DescribeOutputs() {
         client.dsql_describe(status, &handle_, connection_->Dialect(), output_.Get());
         CheckStatus(client, status);
     }
-    // The program never reads the output row, but the client needs room for it.
-    outputBuffers_.clear();
-    for (short i = 0; i < output_.Count(); ++i) {
-        XSQLVAR& var = output_.Get()->sqlvar[i];
-        const std::size_t size = static_cast<std::size_t>(var.sqllen) + sizeof(short);
-        auto& buffer = outputBuffers_.emplace_back(std::make_unique<char[]>(alignof(std::max_align_t) + size));
-        var.sqlind = reinterpret_cast<short*>(buffer.get());
-        var.sqldata = buffer.get() + alignof(std::max_align_t);
-    }
+    // The outputs are stored like parameters: text as VARCHAR, each with
+    // its indicator, so that reading them needs no other conversions.
+    outputs_.clear();
+    outputs_.reserve(static_cast<std::size_t>(output_.Count()));
+    for (short i = 0; i < output_.Count(); ++i) outputs_.emplace_back(output_.Get()->sqlvar[i], std::u16string());
 }
 
 void SqlStatement::DescribeInputs(const std::vector<std::u16string>& names) {
@@ -128,6 +125,7 @@ int SqlStatement::ReadStatementType() {
 
 void SqlStatement::Execute() {
     Prepare();
+    CloseCursor();
     transaction_->EnsureStarted();
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
@@ -140,6 +138,7 @@ void SqlStatement::Execute() {
         client.dsql_execute(status, &tr, &handle_, connection_->Dialect(), in);
     }
     CheckStatus(client, status);
+    cursorOpen_ = statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
     if (ChangesData(statementType_) && transaction_->CommitsEachExecution()) transaction_->CommitRetaining();
 }
 
@@ -151,6 +150,30 @@ unsigned SqlStatement::DeletedRows() {
     client.dsql_sql_info(status, &handle_, sizeof items, items, sizeof result, result);
     CheckStatus(client, status);
     return ReadInfoCount(result, sizeof result, isc_info_sql_records, isc_info_req_delete_count).value_or(0);
+}
+
+bool SqlStatement::Fetch() {
+    if (!cursorOpen_) return false;
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    const ISC_STATUS result = client.dsql_fetch(status, &handle_, connection_->Dialect(), output_.Get());
+    CheckStatus(client, status);
+    if (result == 0) return true;
+    CloseCursor();
+    return false;
+}
+
+const SqlParam& SqlStatement::Column(std::size_t index) const {
+    if (index >= outputs_.size()) throw std::logic_error("column beyond the statement's outputs");
+    return outputs_[index];
+}
+
+void SqlStatement::CloseCursor() noexcept {
+    if (!cursorOpen_) return;
+    cursorOpen_ = false;
+    if (handle_ == 0 || connection_ == nullptr || !connection_->IsOpen()) return;
+    ISC_STATUS_ARRAY status{};
+    connection_->Client().dsql_free_statement(status, &handle_, DSQL_close);
 }
 
 SqlParam& SqlStatement::Param(std::size_t index) {
@@ -198,6 +221,7 @@ void SqlStatement::Free() noexcept {
         connection_->Client().dsql_free_statement(status, &handle_, DSQL_drop);
     }
     handle_ = 0;
+    cursorOpen_ = false;
     prepared_ = false;
     params_.clear();
     ++parameterList_;

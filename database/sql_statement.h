@@ -74,6 +74,14 @@ public:
     void Execute();
     // The rows the last execution deleted.
     unsigned DeletedRows();
+    // A SELECT's next row, after Execute opened its cursor; false after the
+    // last row, which closes the cursor.
+    bool Fetch();
+    // A column of the row that the last execution (a procedure's or a
+    // block's outputs) or the last Fetch returned; NULL reads as 0 and as
+    // the empty text.
+    const SqlParam& Column(std::size_t index) const;
+    std::size_t ColumnCount() const { return outputs_.size(); }
     // Both prepare first when needed.
     SqlParam& Param(std::size_t index);
     SqlParam& ParamByName(std::u16string_view name);
@@ -95,6 +103,7 @@ private:
     friend class ParamHandle;
 
     void DescribeOutputs();
+    void CloseCursor() noexcept;
     void DescribeInputs(const std::vector<std::u16string>& names);
     int ReadStatementType();
 
@@ -109,7 +118,8 @@ private:
     Sqlda input_;
     Sqlda output_;
     std::vector<SqlParam> params_;
-    std::vector<std::unique_ptr<char[]>> outputBuffers_;
+    std::vector<SqlParam> outputs_;
+    bool cursorOpen_ = false;
 };
 
 }  // namespace velkaro

@@ -33,6 +33,11 @@ unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, std::u16str
     for (;;) {
         try {
             guard.Execute();
+            const bool found = guard.Fetch() && guard.Column(0).AsInteger() != 0;
+            while (guard.Fetch()) {
+            }
+            // Every run would stay green and never store its date.
+            if (!found) throw Failure(messages::kNoSettingsRow);
             return ended;
         } catch (const DatabaseError& failure) {
             if (!failure.IsLockConflict()) throw;

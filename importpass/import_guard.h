@@ -22,7 +22,9 @@ class SqlStatement;
 // transaction (CommitMode::Owner), which must stay open to the run's end.
 // installation names this installation (host and program folder). Returns
 // the number of attachments of earlier runs that were ended. Throws Failure
-// "Import läuft bereits" when another run holds the lock.
+// "Import läuft bereits" when another run holds the lock, and Failure
+// "Zeile ID = 1 fehlt ..." when the row is not there to lock or to take the
+// date.
 unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, std::u16string_view installation);
 
 }  // namespace velkaro

@@ -87,8 +87,10 @@ inline constexpr std::u16string_view kEndEarlierAttachmentsSql =
     u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$ATTACHMENT_ID IN "
     u"(SELECT MON$ATTACHMENT_ID FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'VELKARO_INSTALLATION' "
     u"AND MON$VARIABLE_VALUE = :INSTALLATION)";
+// It returns whether the row is there: without it, no date can be stored.
 inline constexpr std::u16string_view kTakeImportGuardSql =
-    u"EXECUTE BLOCK AS DECLARE I INTEGER; BEGIN SELECT ID FROM EINSTELLUNGEN WHERE ID = 1 WITH LOCK INTO I; END";
+    u"EXECUTE BLOCK RETURNS (FOUND INTEGER) AS DECLARE I INTEGER; BEGIN FOUND = 0; "
+    u"FOR SELECT ID FROM EINSTELLUNGEN WHERE ID = 1 WITH LOCK INTO I DO FOUND = 1; SUSPEND; END";
 
 // The parameters of the two prepared calls, each found by its marker's name.
 CallParameters ParametersOf(SqlStatement& customerCall, SqlStatement& vehicleCall);

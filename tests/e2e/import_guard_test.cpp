@@ -150,6 +150,24 @@ TEST(ImportGuard, ARefusedCommitOfTheDateFailsTheRun) {
     EXPECT_EQ(CountOf(db, "KUNDEN"), "3");
 }
 
+// Without the row of the import date no run could ever store it: each would
+// end green and leave the monitoring to find out days later. The run ends
+// before it marks anything.
+TEST(ImportGuard, ADatabaseWithoutTheRowOfTheDateIsRefusedBeforeTheMarking) {
+    TestDatabase db;
+    db.Execute("DELETE FROM EINSTELLUNGEN");
+    db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99999, 'J')");
+    ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    program.WriteImport(Export(3));
+    const ProcessResult r = program.Run({}, WithServerPassword());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              "Zeile ID = 1 fehlt in der Tabelle EINSTELLUNGEN: das Importdatum kann nicht gespeichert werden\r\n");
+    EXPECT_EQ(db.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
+    EXPECT_EQ(CountOf(db, "KD_CALLS"), "0");
+}
+
 // A link that goes silent: TIMEOUT ends the run, while the server keeps its
 // attachment with the guard's lock. Another installation cannot tell that
 // run from a live one and is refused; the next run of the same installation
