@@ -9,8 +9,10 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/import_file_check.h"
+#include "app/preflight.h"
 #include "app/run_end.h"
 #include "app/run_lock.h"
+#include "app/session_setup.h"
 #include "app/settings.h"
 #include "base/codepage.h"
 #include "base/failure.h"
@@ -43,20 +45,14 @@ std::optional<int> AnswerHelpOrVersion(const RunEnvironment& env, const std::str
     return std::nullopt;
 }
 
-// Server, path, password and the session's keys to the two objects, and the
-// bound of every server call.
+// The attachment, the bound of every server call, and the commit modes of
+// the run's two transactions.
 void ConfigureSession(const Settings& settings, DatabaseConnection& connection, DatabaseTransaction& transaction,
                       DatabaseTransaction& guard, Console& console) {
-    connection.SetServer(settings.server);
-    connection.SetPath(settings.databasePath);
-    connection.SetPassword(settings.password);
-    connection.SetCharset(settings.charset);
+    ConfigureConnection(settings, connection, console);
     transaction.SetCommitMode(settings.commit);
     // The guard holds its row to the end and commits the import date there.
     guard.SetCommitMode(CommitMode::Owner);
-    SetCallTimeout(settings.timeout, [&console, seconds = settings.timeout.count()] {
-        EndRunFromOutside(console, FormatText(messages::kServerTimeoutFormat, {DecimalText(seconds)}));
-    });
 }
 
 // This installation among all that import into one database: the host and
@@ -132,6 +128,8 @@ int Run(const RunEnvironment& env) {
     Console& console = *env.console;
     const std::string settingsPath = SettingsPathFor(env.executablePath);
     if (const std::optional<int> answered = AnswerHelpOrVersion(env, settingsPath)) return *answered;
+    // Writes nothing, so it takes no lock and never waits for a run.
+    if (HasArgument(env.arguments, "--check")) return RunPreflight(env, settingsPath);
 
     // Declared first, so released last: the lock outlives the session.
     FileDescriptor lock;

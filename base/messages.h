@@ -62,12 +62,59 @@ inline constexpr std::u16string_view kEndedEarlierAttachmentsFormat =
 // %s: the program's folder, then the reason (a file error text).
 inline constexpr std::u16string_view kFolderNotLockableFormat = u"Programmordner %s nicht sperrbar: %s";
 
+// velkaro --check: the preflight, which writes nothing anywhere.
+inline constexpr std::u16string_view kCheckStart = u"Prüfung der Einrichtung (es wird nichts geschrieben)";
+inline constexpr std::u16string_view kCheckSettingsFormat = u"Einstellungen: %s";
+inline constexpr std::u16string_view kCheckValueFormat = u"  %s=%s";
+inline constexpr std::u16string_view kCheckPasswordSet = u"  Passwort: gesetzt (ISC_PASSWORD)";
+inline constexpr std::u16string_view kCheckPasswordMissing = u"  Passwort: nicht gesetzt (ISC_PASSWORD)";
+inline constexpr std::u16string_view kCheckExportFormat = u"Importdatei: %s";
+inline constexpr std::u16string_view kCheckSizeFormat = u"  Größe: %d Bytes";
+inline constexpr std::u16string_view kCheckDateFormat = u"  Importdatum: %s";
+inline constexpr std::u16string_view kCheckCharsetFormat = u"  Zeichensatz: %s";
+inline constexpr std::u16string_view kCheckHeaderFormat = u"  Kopfzeile: DateiFormat=%s";
+inline constexpr std::u16string_view kCheckColumnsFormat = u"  Spalten: %s";
+inline constexpr std::u16string_view kCheckHeaderMissingFormat = u"In der Kopfzeile fehlen (DateiFormat=%s): %s";
+inline constexpr std::u16string_view kCheckHeaderFitsFormat = u"  Die Kopfzeile passt zu DateiFormat=%s";
+inline constexpr std::u16string_view kCheckCountsFormat = u"Datenzeilen der Importdatei: %d, Kunden: %d, Fahrzeuge: %d";
+inline constexpr std::u16string_view kCheckLineFormat = u"Zeile %d: %s";
+inline constexpr std::u16string_view kCheckLineEndsRunFormat = u"%s (hier bricht der Import ab)";
+inline constexpr std::u16string_view kCheckRefusedLinesFormat = u"Abgelehnte Zeilen: %d";
+inline constexpr std::u16string_view kCheckNoCustomers =
+    u"Keine Kunden in der Importdatei: der Import speichert kein Importdatum";
+inline constexpr std::u16string_view kCheckLinesOnly =
+    u"Datenzeilen der Importdatei: %d (ohne Datenbank nicht geprüft)";
+inline constexpr std::u16string_view kCheckDatabaseFormat = u"Datenbank: %s";
+inline constexpr std::u16string_view kCheckServerFormat = u"  Server: Firebird %s";
+inline constexpr std::u16string_view kCheckWireEncryptedFormat = u"  Verschlüsselte Verbindung: %s";
+inline constexpr std::u16string_view kCheckConnectionCharsetFormat =
+    u"  Zeichensatz der Verbindung: %s, der Datenbank: %s";
+inline constexpr std::u16string_view kCheckTableFoundFormat = u"  Tabelle %s mit %s: vorhanden";
+inline constexpr std::u16string_view kCheckTableMissingFormat = u"Tabelle %s fehlt";
+inline constexpr std::u16string_view kCheckColumnMissingFormat = u"Spalte %s fehlt in der Tabelle %s";
+inline constexpr std::u16string_view kCheckSettingsRowFormat =
+    u"  EINSTELLUNGEN, Zeile ID = 1: vorhanden, LASTIMPORT %s";
+inline constexpr std::u16string_view kCheckProcedureMissingFormat = u"Prozedur %s fehlt";
+inline constexpr std::u16string_view kCheckProcedureInputsFormat =
+    u"Prozedur %s hat %d Eingabeparameter, velkaro sendet %d";
+inline constexpr std::u16string_view kCheckProcedureFoundFormat = u"  Prozedur %s: %d Eingabeparameter";
+inline constexpr std::u16string_view kCheckPreparedFormat = u"  vorbereitet: %s";
+inline constexpr std::u16string_view kCheckPreparedCallFormat = u"  vorbereitet: %s\n    Eingaben: %s";
+inline constexpr std::u16string_view kCheckNotPreparedFormat = u"Anweisung nicht vorbereitbar: %s\n%s";
+inline constexpr std::u16string_view kCheckLookRefusedFormat = u"Abfrage verweigert: %s\n%s";
+inline constexpr std::u16string_view kCheckProblemFormat = u"FEHLER: %s";
+inline constexpr std::u16string_view kCheckPassed =
+    u"Prüfung bestanden: ein Import würde durchlaufen und sein Datum speichern";
+inline constexpr std::u16string_view kCheckFailedFormat = u"Prüfung nicht bestanden: %d Fehler";
+
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =
-    u"Aufruf: velkaro [-v]\n"
+    u"Aufruf: velkaro [-v | --check]\n"
     u"Lädt Kunden- und Fahrzeugdaten aus einer Exportdatei über die Prozeduren\n"
     u"INSERT_KD und INSERT_FZG in eine Firebird-Datenbank.\n"
     u"  -v, -V     Fortschrittsmeldungen ausgeben\n"
+    u"  --check    Einrichtung prüfen, ohne etwas zu schreiben: Einstellungen,\n"
+    u"             Importdatei, Datenbank; Exit-Code 0, wenn ein Import gelingen würde\n"
     u"  --help     diese Hilfe\n"
     u"  --version  die Version\n"
     u"Einstellungen: %s\n"

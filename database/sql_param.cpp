@@ -66,7 +66,11 @@ std::int64_t PowerOfTen(int exponent) {
 }  // namespace
 
 SqlParam::SqlParam(XSQLVAR& var, std::u16string name)
-    : name_(std::move(name)), type_(static_cast<short>(var.sqltype & ~1)), length_(var.sqllen), scale_(var.sqlscale) {
+    : name_(std::move(name)),
+      declaredType_(static_cast<short>(var.sqltype & ~1)),
+      type_(declaredType_),
+      length_(var.sqllen),
+      scale_(var.sqlscale) {
     // Text of any declared kind is sent as VARCHAR of the declared length;
     // the server pads a CHAR itself.
     if (type_ == SQL_TEXT) type_ = SQL_VARYING;
@@ -258,6 +262,44 @@ std::u16string SqlParam::AsText() const {
         }
         default:
             return {};
+    }
+}
+
+std::u16string SqlParam::TypeText() const {
+    const auto sized = [this](const char* name) {
+        return AsciiToText(name) + u"(" + DecimalText(static_cast<int>(length_)) + u")";
+    };
+    const auto numeric = [this](int precision, const char* integer) {
+        if (scale_ == 0) return AsciiToText(integer);
+        return u"NUMERIC(" + DecimalText(precision) + u"," + DecimalText(-scale_) + u")";
+    };
+    switch (declaredType_) {
+        case SQL_TEXT:
+            return sized("CHAR");
+        case SQL_VARYING:
+            return sized("VARCHAR");
+        case SQL_SHORT:
+            return numeric(4, "SMALLINT");
+        case SQL_LONG:
+            return numeric(9, "INTEGER");
+        case SQL_INT64:
+            return numeric(18, "BIGINT");
+        case SQL_FLOAT:
+            return u"FLOAT";
+        case SQL_DOUBLE:
+            return u"DOUBLE PRECISION";
+        case SQL_TYPE_DATE:
+            return u"DATE";
+        case SQL_TYPE_TIME:
+            return u"TIME";
+        case SQL_TIMESTAMP:
+            return u"TIMESTAMP";
+        case SQL_BOOLEAN:
+            return u"BOOLEAN";
+        case SQL_BLOB:
+            return u"BLOB";
+        default:
+            return u"Typ " + DecimalText(static_cast<int>(declaredType_));
     }
 }
 

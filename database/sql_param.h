@@ -32,6 +32,8 @@ public:
     // NULL reads as 0 and as the empty text.
     std::int32_t AsInteger() const;
     std::u16string AsText() const;
+    // The declared type in SQL's words: "INTEGER", "VARCHAR(40)", "DATE".
+    std::u16string TypeText() const;
 
     // The stored value as bytes, and back: SaveTo appends, LoadFrom reads
     // what SaveTo appended and returns the bytes it took.
@@ -52,6 +54,7 @@ private:
     [[noreturn]] void Reject(std::int64_t value) const;
 
     std::u16string name_;
+    short declaredType_;
     short type_;
     short length_;
     short scale_;

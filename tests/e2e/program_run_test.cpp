@@ -235,7 +235,7 @@ TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
     EXPECT_EQ(version.exitCode, 0);
     const ProcessResult help = program.Run({"-v", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Aufruf: velkaro [-v]\r\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Aufruf: velkaro [-v | --check]\r\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("\r\nEinstellungen: " + program.BinDir() + "/velkaro.ini\r\n"), std::string::npos);
     for (const char* mention : {"ISC_PASSWORD", "LC_TIME", "man velkaro"}) {
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -88,7 +89,8 @@ const TestServer& RequireTestServer() {
     return server;
 }
 
-void CreateSchemaDatabase(const std::string& dsn, const std::string& password, const std::string& charset) {
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password, const std::string& charset,
+                          Schema schema) {
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -97,15 +99,19 @@ void CreateSchemaDatabase(const std::string& dsn, const std::string& password, c
     isc_dsql_execute_immediate(status, &db, &tr, 0, create.c_str(), 3, nullptr);
     Check(status, "create database " + dsn);
     isc_detach_database(status, &db);
-    const ProcessResult schema = RunProcess({"isql-fb", "-q", "-b", "-i", VELKARO_SCHEMA_SQL, dsn},
-                                            WithEnvironment({{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", password}}));
-    if (schema.exitCode != 0 || !schema.err.empty()) {
-        throw std::runtime_error("schema failed: " + schema.out + schema.err);
+    std::vector<const char*> scripts{VELKARO_SCHEMA_SQL};
+    if (schema == Schema::Recording) scripts.push_back(VELKARO_RECORDING_SQL);
+    for (const char* script : scripts) {
+        const ProcessResult isql = RunProcess({"isql-fb", "-q", "-b", "-i", script, dsn},
+                                              WithEnvironment({{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", password}}));
+        if (isql.exitCode != 0 || !isql.err.empty()) {
+            throw std::runtime_error(std::string("schema failed: ") + script + ": " + isql.out + isql.err);
+        }
     }
 }
 
-TestDatabase::TestDatabase(const std::string& charset) : path_(NextDatabasePath()) {
-    CreateSchemaDatabase(Dsn(), RequireTestServer().password, charset);
+TestDatabase::TestDatabase(const std::string& charset, Schema schema) : path_(NextDatabasePath()) {
+    CreateSchemaDatabase(Dsn(), RequireTestServer().password, charset, schema);
 }
 
 TestDatabase::~TestDatabase() {

@@ -28,9 +28,13 @@ std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& passwo
 // A statement over a connection of its own, committed at once.
 void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
 
+// The target schema: the one shipped for administrators (contrib/) alone,
+// or with the tests' recording procedures on top (tests/database/).
+enum class Schema { Recording, Shipped };
+
 // Creates a database with the test schema and that default character set.
-void CreateSchemaDatabase(const std::string& dsn, const std::string& password,
-                          const std::string& charset = "ISO8859_1");
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password, const std::string& charset = "ISO8859_1",
+                          Schema schema = Schema::Recording);
 
 // A statement executed in a transaction that stays open while the object
 // lives: the locks of another user's unfinished work.
@@ -55,7 +59,7 @@ bool BatchesAvailable();
 
 class TestDatabase {
 public:
-    explicit TestDatabase(const std::string& charset = "ISO8859_1");
+    explicit TestDatabase(const std::string& charset = "ISO8859_1", Schema schema = Schema::Recording);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

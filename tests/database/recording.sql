@@ -1,42 +1,9 @@
--- Target schema owned by the tests: the three tables the program touches
--- and two procedures that record every argument they receive (NULL stays
--- NULL, an empty string stays empty) in KD_CALLS and FZG_CALLS.
+-- The tests' part of their target schema, on top of the shipped one
+-- (contrib/velkaro-schema.sql): the two procedures record every argument
+-- they receive (NULL stays NULL, an empty string stays empty) in KD_CALLS
+-- and FZG_CALLS, and INSERT_KD refuses the customers named in FAIL_KD.
+-- Their inputs stay those of the shipped schema (session_test compares).
 SET SQL DIALECT 3;
-
-CREATE TABLE KUNDEN (
-  ID INTEGER NOT NULL PRIMARY KEY,
-  NAME1 VARCHAR(40),
-  NAME2 VARCHAR(40),
-  STRASSE VARCHAR(40),
-  LAND VARCHAR(20),
-  PLZ VARCHAR(10),
-  ORT VARCHAR(40),
-  TEL1 VARCHAR(30),
-  TEL2 VARCHAR(30),
-  EMAIL VARCHAR(60),
-  SUCH VARCHAR(10),
-  INAS400 CHAR(1)
-);
-
-CREATE TABLE FZG (
-  KDID INTEGER NOT NULL,
-  FZID INTEGER NOT NULL,
-  FGSTT1 VARCHAR(10),
-  FGSTT2 VARCHAR(7),
-  TYPBEZ VARCHAR(30),
-  ZULDAT DATE,
-  KM INTEGER,
-  KENNZ VARCHAR(12),
-  INAS400 CHAR(1),
-  CONSTRAINT PK_FZG PRIMARY KEY (KDID, FZID),
-  CONSTRAINT FK_FZG_KUNDEN FOREIGN KEY (KDID) REFERENCES KUNDEN (ID)
-);
-
-CREATE TABLE EINSTELLUNGEN (
-  ID INTEGER NOT NULL PRIMARY KEY,
-  LASTIMPORT TIMESTAMP
-);
-INSERT INTO EINSTELLUNGEN (ID, LASTIMPORT) VALUES (1, NULL);
 
 -- Customer numbers for which INSERT_KD raises E_KUNDE_ABGELEHNT, with
 -- MELDUNG as its text, or "Kunde <ID> abgelehnt" when that is NULL.
@@ -106,7 +73,7 @@ CREATE TABLE FZG_CALLS (
 
 SET TERM ^ ;
 
-CREATE PROCEDURE INSERT_KD (
+ALTER PROCEDURE INSERT_KD (
   P1_ID INTEGER,
   P2_NAME1 VARCHAR(40),
   P3_NAME2 VARCHAR(40),
@@ -155,7 +122,7 @@ BEGIN
     MATCHING (ID);
 END^
 
-CREATE PROCEDURE INSERT_FZG (
+ALTER PROCEDURE INSERT_FZG (
   P1_KDID INTEGER,
   P2_FZID INTEGER,
   P3_FGSTT1 VARCHAR(10),

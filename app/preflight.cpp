@@ -1,0 +1,276 @@
+#include "app/preflight.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "app/console.h"
+#include "app/import_file_check.h"
+#include "app/run.h"
+#include "app/session_setup.h"
+#include "app/settings.h"
+#include "base/codepage.h"
+#include "base/failure.h"
+#include "base/messages.h"
+#include "base/scope_exit.h"
+#include "base/text.h"
+#include "database/connection.h"
+#include "database/database_error.h"
+#include "database/sql_statement.h"
+#include "importfile/column_map.h"
+#include "importfile/import_file_reader.h"
+#include "importpass/database_contract.h"
+#include "importpass/export_survey.h"
+#include "importpass/line_binder.h"
+#include "importpass/procedure_calls.h"
+
+namespace velkaro {
+namespace {
+
+std::u16string_view VocabularyName(HeaderVocabulary vocabulary) {
+    switch (vocabulary) {
+        case HeaderVocabulary::German:
+            return u"TARVOS";
+        case HeaderVocabulary::English:
+            return u"TARVOS_EN";
+        case HeaderVocabulary::Internal:
+            break;
+    }
+    return u"";
+}
+
+std::u16string_view CommitName(CommitMode mode) {
+    switch (mode) {
+        case CommitMode::Server:
+            return u"SERVER";
+        case CommitMode::Batch:
+            return u"BATCH";
+        case CommitMode::Client:
+        case CommitMode::Owner:
+            break;
+    }
+    return u"CLIENT";
+}
+
+std::u16string_view ExportCharsetName(ExportCharset charset) {
+    switch (charset) {
+        case ExportCharset::Windows1252:
+            return u"WINDOWS-1252";
+        case ExportCharset::Utf8:
+            return u"UTF-8";
+        case ExportCharset::Auto:
+            break;
+    }
+    return u"AUTO";
+}
+
+std::u16string DateTimeText(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    return AsciiToText(text);
+}
+
+class Preflight {
+public:
+    Preflight(const RunEnvironment& env, const std::string& settingsPath)
+        : env_(env), console_(*env.console), settingsPath_(settingsPath) {}
+
+    int Run() {
+        Line(messages::kCheckStart);
+        Line(FormatText(messages::kCheckSettingsFormat, {DecodeUtf8OrWindows1252(settingsPath_)}));
+        Settings settings;
+        try {
+            settings = ReadSettings(settingsPath_, env_.password);
+        } catch (const Failure& failure) {
+            Problem(failure.Message());
+            return Verdict();
+        }
+        ShowSettings(settings);
+
+        DatabaseConnection connection;
+        DatabaseTransaction look;
+        const ScopeExit freeSession([&]() noexcept { FreeSession(look, connection); });
+        look.BindTo(connection);
+        // Whatever is prepared or read there is undone at the end; the
+        // server refuses any write in it.
+        look.SetReadOnly();
+        look.SetCommitMode(CommitMode::Owner);
+        ConfigureConnection(settings, connection, console_);
+
+        ImportFileReader reader;
+        const std::optional<ColumnMap> columns = OpenExport(settings, reader);
+        SqlStatement customerCall;
+        SqlStatement vehicleCall;
+        std::optional<CallParameters> params;
+        const bool attached = CheckDatabase(settings, connection, look, customerCall, vehicleCall, params);
+        if (columns) {
+            std::optional<LineBinder> binder;
+            if (params) binder.emplace(*params, *columns, env_.dateSettings, env_.today);
+            ShowSurvey(SurveyExport(reader, binder ? &*binder : nullptr, params ? &*params : nullptr),
+                       binder.has_value());
+        }
+        reader.Close();
+        customerCall.Free();
+        vehicleCall.Free();
+        if (attached) {
+            try {
+                look.Rollback();
+                connection.Close();
+            } catch (const Failure& failure) {
+                Problem(failure.Message());
+            }
+        }
+        return Verdict();
+    }
+
+private:
+    void Line(std::u16string_view text) { console_.WriteLine(text); }
+    void Problem(std::u16string_view text) {
+        ++problems_;
+        Line(FormatText(messages::kCheckProblemFormat, {text}));
+    }
+
+    int Verdict() {
+        if (problems_ == 0) {
+            Line(messages::kCheckPassed);
+            return 0;
+        }
+        Line(FormatText(messages::kCheckFailedFormat, {DecimalText(problems_)}));
+        return 1;
+    }
+
+    void ShowSettings(const Settings& s) {
+        const auto value = [this](std::u16string_view key, std::u16string_view text) {
+            Line(FormatText(messages::kCheckValueFormat, {key, text}));
+        };
+        value(u"IP", s.server);
+        value(u"PATH", s.databasePath);
+        value(u"COMMIT", CommitName(s.commit));
+        value(u"CHARSET", CharsetName(s.charset));
+        value(u"TIMEOUT", DecimalText(s.timeout.count()));
+        value(u"DATEI", s.importFileName);
+        value(u"DateiFormat", VocabularyName(s.vocabulary));
+        value(u"DateiZeichensatz", ExportCharsetName(s.exportCharset));
+        Line(s.password.empty() ? messages::kCheckPasswordMissing : messages::kCheckPasswordSet);
+    }
+
+    // As a run opens it: the type, the date, the character set and the
+    // header; the columns of the header when every field has one.
+    std::optional<ColumnMap> OpenExport(const Settings& settings, ImportFileReader& reader) {
+        Line(FormatText(messages::kCheckExportFormat, {settings.importFileName}));
+        try {
+            CheckImportFileExists(settings.importFileName);
+            reader.Open(settings.importFileName);
+            const struct stat status = reader.Status();
+            const ImportFileDate fileDate = TakeFileDate(status);
+            reader.ExpectUnchanged(fileDate.stamp);
+            Line(FormatText(messages::kCheckSizeFormat, {DecimalText(static_cast<long long>(status.st_size))}));
+            Line(FormatText(messages::kCheckDateFormat, {DateTimeText(fileDate.date)}));
+            const ExportCharset charset = reader.DecideCharset(settings.exportCharset);
+            Line(FormatText(messages::kCheckCharsetFormat,
+                            {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
+            const std::u16string header(reader.ReadLine());
+            return CheckHeader(header, settings.vocabulary);
+        } catch (const Failure& failure) {
+            Problem(failure.Message());
+            return std::nullopt;
+        }
+    }
+
+    std::optional<ColumnMap> CheckHeader(std::u16string_view header, HeaderVocabulary vocabulary) {
+        Line(FormatText(messages::kCheckHeaderFormat, {VocabularyName(vocabulary)}));
+        const ColumnMap map = BuildColumnMap(header, vocabulary);
+        const auto& names = HeaderNames(vocabulary);
+        std::u16string found;
+        std::u16string missing;
+        for (std::size_t field = 0; field < kImportFieldCount; ++field) {
+            std::u16string& list = map[field] != 0 ? found : missing;
+            if (!list.empty()) list += u", ";
+            list += names[field];
+            if (map[field] != 0) list += u"=" + DecimalText(map[field]);
+        }
+        if (!found.empty()) Line(FormatText(messages::kCheckColumnsFormat, {found}));
+        if (missing.empty()) return map;
+        Problem(FormatText(messages::kCheckHeaderMissingFormat, {VocabularyName(vocabulary), missing}));
+        // The usual cause: DateiFormat does not name the export's vocabulary.
+        for (const HeaderVocabulary other :
+             {HeaderVocabulary::Internal, HeaderVocabulary::German, HeaderVocabulary::English}) {
+            if (other == vocabulary) continue;
+            const ColumnMap fits = BuildColumnMap(header, other);
+            if (std::find(fits.begin(), fits.end(), 0) == fits.end())
+                Line(FormatText(messages::kCheckHeaderFitsFormat, {VocabularyName(other)}));
+        }
+        return std::nullopt;
+    }
+
+    // Attaches, reports what the attachment is and the database's contract,
+    // and prepares the two calls for the export's lines. False when there
+    // is no attachment to close.
+    bool CheckDatabase(const Settings& settings, DatabaseConnection& connection, DatabaseTransaction& look,
+                       SqlStatement& customerCall, SqlStatement& vehicleCall, std::optional<CallParameters>& params) {
+        Line(FormatText(messages::kCheckDatabaseFormat, {settings.server + u":" + settings.databasePath}));
+        try {
+            connection.Open();
+        } catch (const Failure& failure) {
+            Problem(failure.Message());
+            return false;
+        }
+        try {
+            SqlStatement statement;
+            statement.Bind(connection, look);
+            const AttachmentFacts facts = ReadAttachmentFacts(statement);
+            Line(FormatText(messages::kCheckServerFormat, {facts.serverVersion}));
+            Line(FormatText(messages::kCheckWireEncryptedFormat, {facts.wireEncrypted == u"TRUE" ? u"ja" : u"nein"}));
+            Line(FormatText(messages::kCheckConnectionCharsetFormat, {facts.connectionCharset, facts.databaseCharset}));
+            for (const ContractFinding& finding : CheckDatabaseContract(statement)) {
+                if (finding.problem) {
+                    Problem(finding.text);
+                } else {
+                    Line(finding.text);
+                }
+            }
+            statement.Free();
+            customerCall.Bind(connection, look);
+            vehicleCall.Bind(connection, look);
+            customerCall.SetSql(kCustomerCallSql);
+            vehicleCall.SetSql(kVehicleCallSql);
+            customerCall.Prepare();
+            vehicleCall.Prepare();
+            params = ParametersOf(customerCall, vehicleCall);
+        } catch (const DatabaseError& failure) {
+            // A call that cannot be prepared is a finding already.
+            if (failure.PoisonsSession()) {
+                Problem(failure.Message());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void ShowSurvey(const ExportSurvey& survey, bool bound) {
+        if (bound) {
+            Line(FormatText(messages::kCheckCountsFormat,
+                            {DecimalText(survey.lines), DecimalText(survey.customers), DecimalText(survey.vehicles)}));
+        } else {
+            Line(FormatText(messages::kCheckLinesOnly, {DecimalText(survey.lines)}));
+        }
+        for (const std::u16string& refusal : survey.firstRefusals) Problem(refusal);
+        if (static_cast<std::size_t>(survey.refusedLines) > survey.firstRefusals.size())
+            Problem(FormatText(messages::kCheckRefusedLinesFormat, {DecimalText(survey.refusedLines)}));
+        if (bound && survey.customers == 0 && !survey.endsRun) Problem(messages::kCheckNoCustomers);
+    }
+
+    const RunEnvironment& env_;
+    Console& console_;
+    const std::string& settingsPath_;
+    int problems_ = 0;
+};
+
+}  // namespace
+
+int RunPreflight(const RunEnvironment& environment, const std::string& settingsPath) {
+    return Preflight(environment, settingsPath).Run();
+}
+
+}  // namespace velkaro

@@ -1,0 +1,168 @@
+// velkaro --check: what an administrator runs before enabling the timer.
+// It tells whether tonight's import would run through and store its date,
+// names the cause when not, and writes nothing anywhere.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/export_fixture.h"
+#include "tests/support/link_proxy.h"
+
+namespace velkaro {
+namespace {
+
+using namespace test;
+
+constexpr char kPassed[] =
+    "Pr\xFC"
+    "fung bestanden: ein Import w\xFCrde durchlaufen und sein Datum speichern\r\n";
+
+// What a run would have changed: the marking, the calls, the date.
+std::vector<Row> Traces(const TestDatabase& db) {
+    return db.Query(
+        "SELECT (SELECT LIST(INAS400) FROM KUNDEN), (SELECT COUNT(*) FROM KD_CALLS), "
+        "(SELECT COUNT(*) FROM FZG_CALLS), (SELECT CAST(LASTIMPORT AS VARCHAR(24)) FROM EINSTELLUNGEN) "
+        "FROM RDB$DATABASE");
+}
+
+TEST(Preflight, AGoodSetupPassesAndChangesNothing) {
+    ImportSetup setup(5);
+    setup.db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99999, 'J')");
+    const std::vector<Row> before = Traces(setup.db);
+    const std::string password = RequireTestServer().password;
+    const ProcessResult r = setup.program.Run({"--check"}, WithServerPassword());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("  Kopfzeile: DateiFormat=\r\n  Spalten: KDNR=1, NAME=2, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Zeichensatz: Windows-1252\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  Prozedur INSERT_KD: 32 Eingabeparameter\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  Prozedur INSERT_FZG: 19 Eingabeparameter\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    Eingaben: ID INTEGER, NAME1 VARCHAR(40), "), std::string::npos);
+    EXPECT_NE(r.out.find("Datenzeilen der Importdatei: 8, Kunden: 5, Fahrzeuge: 8\r\n"), std::string::npos);
+    EXPECT_EQ(Count(r.out, "  vorbereitet: "), 8u);
+    EXPECT_EQ(r.out.find("FEHLER"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - std::string(kPassed).size()), kPassed);
+    EXPECT_EQ(r.out.find(password), std::string::npos);
+    EXPECT_EQ(Traces(setup.db), before);
+}
+
+// The shipped schema alone is a database the program imports into: what
+// README gives the administrator cannot drift from what the program needs.
+TEST(Preflight, TheShippedSchemaPassesAndTakesAnImport) {
+    TestDatabase db("ISO8859_1", Schema::Shipped);
+    ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    program.WriteImport(Export(5));
+    const ProcessResult check = program.Run({"--check"}, WithServerPassword());
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    const ProcessResult run = program.Run({}, WithServerPassword());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(CountOf(db, "KUNDEN"), "5");
+    EXPECT_EQ(CountOf(db, "FZG"), "8");
+    EXPECT_NE(db.Query("SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1"), (std::vector<Row>{{std::nullopt}}));
+    // The tests' recording procedures take the shipped inputs, in order and type.
+    const std::string inputs =
+        "SELECT P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_NUMBER, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH "
+        "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+        "WHERE P.RDB$PARAMETER_TYPE = 0 ORDER BY 1, 2";
+    const TestDatabase recording;
+    EXPECT_EQ(db.Query(inputs), recording.Query(inputs));
+}
+
+std::string WithInputs(const char* procedure, int count) {
+    std::string sql = std::string("ALTER PROCEDURE ") + procedure + " (";
+    for (int i = 1; i <= count; ++i) sql += (i > 1 ? ", P" : "P") + std::to_string(i) + " VARCHAR(40)";
+    return sql + ") AS BEGIN END";
+}
+
+struct Broken {
+    const char* what;
+    std::function<void(TestDatabase&, const ProgramFolder&)> breakIt;
+    std::vector<std::string> lines;  // each in the output
+};
+
+// Each setup an import would fail on, or never store its date with: exit 1,
+// a line naming the cause, and nothing changed.
+TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
+    const std::string germanHeader =
+        "KUNDENNR.;NAME;ZUSATZNAME;STRASSE;PLZ CODE;ORT;LAND;TELEFONNR. FIRMA;TELEFONNR. PRIVAT;"
+        "MOBILTELEFONNR. FIRMA;MOBILTELEFONNR. PRIVAT;E-MAIL FIRMA;FAHRGESTELLNUMMER;MODELLBEZEICHNUNG;KM-STAND;"
+        "AMTL. KENNZEICHEN;ERSTZULASSUNG\r\n";
+    const std::vector<Broken> cases = {
+        {"a procedure with 30 inputs",
+         [](TestDatabase& db, const ProgramFolder&) { db.Execute(WithInputs("INSERT_KD", 30)); },
+         {"FEHLER: Prozedur INSERT_KD hat 30 Eingabeparameter, velkaro sendet 32\r\n",
+          "FEHLER: Anweisung nicht vorbereitbar: EXECUTE PROCEDURE INSERT_KD("}},
+        {"no row ID = 1",
+         [](TestDatabase& db, const ProgramFolder&) { db.Execute("DELETE FROM EINSTELLUNGEN"); },
+         {"FEHLER: Zeile ID = 1 fehlt in der Tabelle EINSTELLUNGEN: das Importdatum kann nicht gespeichert "
+          "werden\r\n"}},
+        {"a German header without DateiFormat",
+         [&](TestDatabase&, const ProgramFolder& program) {
+             program.WriteImport(germanHeader + Export(2).substr(std::string(kHeader).size()));
+         },
+         {"FEHLER: In der Kopfzeile fehlen (DateiFormat=): KDNR, PLZ, TELFA, ",
+          "  Die Kopfzeile passt zu DateiFormat=TARVOS\r\n"}},
+        {"a FIFO as the export",
+         [](TestDatabase&, const ProgramFolder& program) {
+             const std::string path = program.WorkDir() + "/import.txt";
+             std::remove(path.c_str());
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         {"FEHLER: Importdatei ist keine regul\xE4re Datei\r\n"}},
+        {"a mileage no parameter can take",
+         [](TestDatabase&, const ProgramFolder& program) {
+             program.WriteImport(Export(2) + "7;X;;;;;;;;;;;WVW7;Golf;99.999.999.999;;\r\n" + "8;Y;;;;;;;;;;;;;;;\r\n");
+         },
+         {"FEHLER: Zeile 5: '99999999999' ist kein g\xFCltiger Integerwert (hier bricht der Import ab)\r\n"}},
+        {"a UTF-8 letter the connection cannot carry",
+         [](TestDatabase&, const ProgramFolder& program) {
+             program.WriteImport(std::string(kHeader) + "1;\xC5\x81ukasz Nov\xC3\xA1k;;;;;;;;;;;;;;;\r\n");
+         },
+         {"  Zeichensatz: UTF-8\r\n", "FEHLER: Zeile 2: '",
+          "ukasz Nov\xE1k' enth\xE4lt Zeichen, die Windows-1252 nicht kennt (Parameter NAME1)\r\n"}},
+        {"no customer at all",
+         [](TestDatabase&, const ProgramFolder& program) { program.WriteImport(kHeader); },
+         {"FEHLER: Keine Kunden in der Importdatei: der Import speichert kein Importdatum\r\n"}},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportSetup setup(3);
+        setup.db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99999, 'J')");
+        c.breakIt(setup.db, setup.program);
+        const std::vector<Row> before = Traces(setup.db);
+        const ProcessResult r = setup.program.Run({"--check"}, WithServerPassword());
+        EXPECT_EQ(r.exitCode, 1);
+        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        EXPECT_NE(r.out.find("Pr\xFC"
+                             "fung nicht bestanden: "),
+                  std::string::npos);
+        EXPECT_EQ(Traces(setup.db), before);
+    }
+}
+
+// A link that answers nothing: the check ends after TIMEOUT like a run.
+TEST(Preflight, ASilentServerEndsTheCheckAfterTheTimeout) {
+    TestDatabase db;
+    LinkProxy link(std::stoi(RequireTestServer().port));
+    link.Hold();
+    ProgramFolder program;
+    program.WriteIni(SettingsFor("127.0.0.1/" + std::to_string(link.Port()), db.Path(), "TIMEOUT=2\n"));
+    program.WriteImport(Export(2));
+    ProcessOptions options = WithServerPassword();
+    options.timeoutSeconds = 30;
+    const ProcessResult r = program.Run({"--check"}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string last = "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), last.size())), last) << r.out;
+    link.Release();
+}
+
+}  // namespace
+}  // namespace velkaro
