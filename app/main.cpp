@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         env.console = &console;
         env.executablePath = ExecutablePath();
         env.password = std::getenv("ISC_PASSWORD");
+        env.user = std::getenv("ISC_USER");
         env.dateSettings = velkaro::DateSettingsForLocale(std::setlocale(LC_TIME, nullptr), nl_langinfo(D_FMT));
         env.today = Today;
         return velkaro::Run(env);

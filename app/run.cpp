@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/import_file_check.h"
+#include "app/lastimport_check.h"
 #include "app/preflight.h"
 #include "app/run_end.h"
 #include "app/run_lock.h"
@@ -130,6 +131,7 @@ int Run(const RunEnvironment& env) {
     if (const std::optional<int> answered = AnswerHelpOrVersion(env, settingsPath)) return *answered;
     // Writes nothing, so it takes no lock and never waits for a run.
     if (HasArgument(env.arguments, "--check")) return RunPreflight(env, settingsPath);
+    if (HasArgument(env.arguments, "--lastimport")) return RunLastImportCheck(env, settingsPath);
 
     // Declared first, so released last: the lock outlives the session.
     FileDescriptor lock;

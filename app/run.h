@@ -19,6 +19,7 @@ struct RunEnvironment {
     Console* console = nullptr;
     std::string executablePath;
     const char* password = nullptr;  // ISC_PASSWORD, null when unset
+    const char* user = nullptr;      // ISC_USER: only --lastimport logs in as another than SYSDBA
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
     // Empty: Firebird's batches under COMMIT=BATCH.

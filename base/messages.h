@@ -107,6 +107,17 @@ inline constexpr std::u16string_view kCheckPassed =
     u"Prüfung bestanden: ein Import würde durchlaufen und sein Datum speichern";
 inline constexpr std::u16string_view kCheckFailedFormat = u"Prüfung nicht bestanden: %d Fehler";
 
+// velkaro --lastimport -h, in ASCII: monitoring systems show it as it is.
+inline constexpr std::u16string_view kLastImportUsage =
+    u"Usage: velkaro --lastimport [-w HOURS] [-c HOURS] [-t SECONDS] [-h] [-V]\n"
+    u"The age of EINSTELLUNGEN.LASTIMPORT as a monitoring plugin reports it:\n"
+    u"0 OK, 1 WARNING (older than -w, default 26 hours), 2 CRITICAL (older\n"
+    u"than -c, default 50 hours, or never stored), 3 UNKNOWN (a bad argument,\n"
+    u"no settings, no answer within -t seconds, default 10, a date in the future).\n"
+    u"Server and database from the settings beside the program; the user from\n"
+    u"ISC_USER (default SYSDBA; SELECT on EINSTELLUNGEN is enough), its password\n"
+    u"from ISC_PASSWORD. More: man velkaro";
+
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =
     u"Aufruf: velkaro [-v | --check]\n"
@@ -115,6 +126,8 @@ inline constexpr std::u16string_view kUsageFormat =
     u"  -v, -V     Fortschrittsmeldungen ausgeben\n"
     u"  --check    Einrichtung prüfen, ohne etwas zu schreiben: Einstellungen,\n"
     u"             Importdatei, Datenbank; Exit-Code 0, wenn ein Import gelingen würde\n"
+    u"  --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN]\n"
+    u"             Alter des letzten Imports für die Überwachung (--lastimport -h)\n"
     u"  --help     diese Hilfe\n"
     u"  --version  die Version\n"
     u"Einstellungen: %s\n"

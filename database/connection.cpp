@@ -14,8 +14,6 @@
 namespace velkaro {
 namespace {
 
-constexpr char16_t kUserName[] = u"SYSDBA";
-
 unsigned short QueryDialect(const FbClient& client, isc_db_handle* db) {
     ISC_STATUS_ARRAY status{};
     const char items[] = {isc_info_db_sql_dialect, isc_info_end};
@@ -35,7 +33,7 @@ void DatabaseConnection::Open() {
     const std::u16string attach = AttachString(server_, path_);
     if (!IsValidConnectionPath(path_)) throw DatabaseError(messages::kInvalidConnectionPath);
     client_ = &LoadFbClient();
-    const std::string dpb = BuildDpb(kUserName, password_, CharsetName(charset_));
+    const std::string dpb = BuildDpb(user_, password_, CharsetName(charset_));
     const std::string attachBytes = EncodeWindows1252(attach);
 
     ISC_STATUS_ARRAY status{};

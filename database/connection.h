@@ -15,7 +15,7 @@ namespace velkaro {
 struct FbClient;
 class DatabaseTransaction;
 
-// User SYSDBA and dialect 3 are built in, the character set ISO8859_1
+// User SYSDBA (unless SetUser) and dialect 3 are built in, the character set ISO8859_1
 // unless chosen otherwise; one attach attempt, no prompt.
 class DatabaseConnection {
 public:
@@ -27,6 +27,9 @@ public:
     void SetServer(std::u16string server) { server_ = std::move(server); }
     void SetPath(std::u16string path) { path_ = std::move(path); }
     void SetPassword(std::u16string password) { password_ = std::move(password); }
+    // SYSDBA unless set: the import always runs as SYSDBA, the monitoring
+    // check as a user of its own.
+    void SetUser(std::u16string user) { user_ = std::move(user); }
     void SetCharset(ConnectionCharset charset) { charset_ = charset; }
 
     // Throws DatabaseError; does nothing when already open.
@@ -50,6 +53,7 @@ private:
     std::u16string server_;
     std::u16string path_;
     std::u16string password_;
+    std::u16string user_ = u"SYSDBA";
     ConnectionCharset charset_ = ConnectionCharset::Iso8859_1;
     const FbClient* client_ = nullptr;
     isc_db_handle handle_ = 0;

@@ -265,6 +265,29 @@ std::u16string SqlParam::AsText() const {
     }
 }
 
+std::optional<LocalDateTime> SqlParam::AsDateTime() const {
+    if (IsNull()) return std::nullopt;
+    ISC_TIMESTAMP stamp{};
+    if (type_ == SQL_TIMESTAMP) {
+        stamp = Load<ISC_TIMESTAMP>(data_);
+    } else if (type_ == SQL_TYPE_DATE) {
+        stamp.timestamp_date = Load<ISC_DATE>(data_);
+    } else {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day ymd{kFirebirdEpoch + std::chrono::days{stamp.timestamp_date}};
+    const auto tenths = static_cast<unsigned>(stamp.timestamp_time);  // of milliseconds
+    LocalDateTime value;
+    value.year = static_cast<int>(ymd.year());
+    value.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    value.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    value.hour = static_cast<int>(tenths / 36000000);
+    value.minute = static_cast<int>(tenths / 600000 % 60);
+    value.second = static_cast<int>(tenths / 10000 % 60);
+    value.millisecond = static_cast<int>(tenths / 10 % 1000);
+    return value;
+}
+
 std::u16string SqlParam::TypeText() const {
     const auto sized = [this](const char* name) {
         return AsciiToText(name) + u"(" + DecimalText(static_cast<int>(length_)) + u")";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ public:
     // NULL reads as 0 and as the empty text.
     std::int32_t AsInteger() const;
     std::u16string AsText() const;
+    // A DATE (at midnight) or TIMESTAMP; nullopt for NULL and other types.
+    std::optional<LocalDateTime> AsDateTime() const;
     // The declared type in SQL's words: "INTEGER", "VARCHAR(40)", "DATE".
     std::u16string TypeText() const;
 

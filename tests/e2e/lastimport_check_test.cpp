@@ -1,0 +1,96 @@
+// velkaro --lastimport against a real server: a user of its own that may
+// read EINSTELLUNGEN alone, and an answer within -t whatever the server does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/e2e/export_fixture.h"
+#include "tests/support/link_proxy.h"
+
+namespace velkaro {
+namespace {
+
+using namespace test;
+
+ProcessOptions AsUser(const std::string& user, const std::string& password) {
+    return WithEnvironment({{"ISC_USER", user}, {"ISC_PASSWORD", password}});
+}
+
+TEST(LastImportCheck, AMonitoringUserReadsTheAgeAndNothingElseIsNeeded) {
+    TestDatabase db;
+    const std::string user = "MON" + std::to_string(getpid());
+    db.Execute("CREATE USER " + user + " PASSWORD 'mon1tor'");
+    db.Execute("GRANT SELECT ON EINSTELLUNGEN TO USER " + user);
+    ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+
+    ProcessResult r = program.Run({"--lastimport"}, AsUser(user, "mon1tor"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "VELKARO CRITICAL - no import stored yet\n");
+
+    // Stored in this machine's local time (the program's zone), an hour ago.
+    db.Execute("UPDATE EINSTELLUNGEN SET LASTIMPORT = CAST('NOW' AS TIMESTAMP) - 0.05 WHERE ID = 1");
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    r = program.Run({"--lastimport", "-w", "1", "-c", "2"}, AsUser(user, "mon1tor"));
+    EXPECT_EQ(r.out.rfind("VELKARO ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" | age="), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+
+    db.Execute("UPDATE EINSTELLUNGEN SET LASTIMPORT = CAST('NOW' AS TIMESTAMP) + 1 WHERE ID = 1");
+    EXPECT_EQ(program.Run({"--lastimport"}, AsUser(user, "mon1tor")).exitCode, 3);
+
+    // No grant, a wrong password: UNKNOWN with the server's reason.
+    db.Execute("REVOKE SELECT ON EINSTELLUNGEN FROM USER " + user);
+    r = program.Run({"--lastimport"}, AsUser(user, "mon1tor"));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out.rfind("VELKARO UNKNOWN - ISC ERROR CODE:", 0), 0u) << r.out;
+    EXPECT_EQ(program.Run({"--lastimport"}, AsUser(user, "wrong")).exitCode, 3);
+    db.Execute("DROP USER " + user);
+
+    db.Execute("DELETE FROM EINSTELLUNGEN");
+    r = program.Run({"--lastimport"}, WithServerPassword());
+    EXPECT_EQ(r.out, "VELKARO UNKNOWN - no row ID = 1 in EINSTELLUNGEN\n");
+    EXPECT_EQ(r.exitCode, 3);
+}
+
+// The server's clock plays no part: the stored time is velkaro's local one.
+TEST(LastImportCheck, TheAgeCountsInTheProgramsLocalClock) {
+    TestDatabase db;
+    ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    const std::time_t hourAgo = std::time(nullptr) - 3600;
+    std::tm local{};
+    setenv("TZ", kTimeZone, 1);
+    tzset();
+    localtime_r(&hourAgo, &local);
+    unsetenv("TZ");
+    tzset();
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    db.Execute(std::string("UPDATE EINSTELLUNGEN SET LASTIMPORT = TIMESTAMP '") + stamp + "' WHERE ID = 1");
+    const ProcessResult r = program.Run({"--lastimport"}, WithServerPassword());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("VELKARO OK - last import 1 h ago | age=", 0), 0u) << r.out;
+}
+
+TEST(LastImportCheck, ASilentServerIsUnknownWithinTheTimeout) {
+    TestDatabase db;
+    LinkProxy link(std::stoi(RequireTestServer().port));
+    link.Hold();
+    ProgramFolder program;
+    program.WriteIni(SettingsFor("127.0.0.1/" + std::to_string(link.Port()), db.Path()));
+    ProcessOptions options = WithServerPassword();
+    options.timeoutSeconds = 30;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = program.Run({"--lastimport", "-t", "2"}, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "VELKARO UNKNOWN - no answer from the database server within 2 s\n");
+    EXPECT_LT(took, std::chrono::seconds(6));
+    link.Release();
+}
+
+}  // namespace
+}  // namespace velkaro
