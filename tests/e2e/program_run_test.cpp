@@ -102,7 +102,7 @@ TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
 }
 
 TEST(ProgramRun, SettingsFileReachedThroughALink) {
-    // As the package lays it out: /opt/velkaro/velkaro.ini -> /etc/velkaro/velkaro.ini.
+    // As the package lays it out: /usr/lib/velkaro/velkaro.ini -> /etc/velkaro/velkaro.ini.
     test::ProgramFolder program;
     program.WriteImport(test::kHeader);
     const std::string target = program.Root().Write("velkaro-etc.ini", IniFor("import.txt"));
