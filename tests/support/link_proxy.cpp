@@ -70,6 +70,8 @@ void LinkProxy::Forward() {
             }
         }
         if (poll(fds.data(), fds.size(), 50) <= 0) continue;
+        // Only these links have their entries in fds; one accepted now waits for the next poll.
+        const std::size_t polled = held ? 0 : links.size();
         if ((fds[0].revents & POLLIN) != 0) {
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -85,6 +87,10 @@ void LinkProxy::Forward() {
         if (held) continue;
         std::vector<Link> kept;
         for (std::size_t i = 0; i < links.size(); ++i) {
+            if (i >= polled) {
+                kept.push_back(links[i]);
+                continue;
+            }
             const pollfd& c = fds[1 + 2 * i];
             const pollfd& s = fds[2 + 2 * i];
             bool alive = true;
