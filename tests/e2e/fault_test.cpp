@@ -186,10 +186,22 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
 // than the line: the fields beyond the last mapped column are not kept.
 // The peak is measured by time(1), whose own small process starts the
 // program: a child forked from the test would count the test's memory too.
+// What the program adds over a small export is the line (its letters, two
+// bytes each) and little else; the client library's own share differs by
+// release (Firebird 4's is larger), so the whole peak is bounded for
+// Firebird 3's.
 TEST(Faults, ALineOfMillionsOfFieldsTakesNoMoreMemoryThanTheLine) {
     test::TestDatabase db;
     test::ProgramFolder program;
     program.WriteIni(test::SettingsFor(db.Server(), db.Path()));
+    const auto peakKiB = [&program] {
+        const ProcessResult r = program.Run({"-f", "%M", program.Executable()}, LowQuarantine(), "/usr/bin/time");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return std::stol(r.err.substr(r.err.find_last_of('\n', r.err.size() - 2) + 1));
+    };
+    program.WriteImport(std::string(kHeader) + "777777;x\r\n");
+    const long base = peakKiB();
+    db.Execute("DELETE FROM KD_CALLS");
     const std::size_t room = (std::size_t{4} << 20) - 16;
     const std::pair<const char*, std::string> fields[] = {{"empty", ";"}, {"one byte", "x;"}, {"quoted", "\"a\";"}};
     for (const auto& [what, field] : fields) {
@@ -200,13 +212,15 @@ TEST(Faults, ALineOfMillionsOfFieldsTakesNoMoreMemoryThanTheLine) {
             for (std::size_t i = 0; i < room / field.size(); ++i) out << field;
             out << "\r\n";
         }
-        const ProcessResult r = program.Run({"-f", "%M", program.Executable()}, LowQuarantine(), "/usr/bin/time");
-        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const long peak = peakKiB();
         EXPECT_EQ(CountOf(db, "KD_CALLS"), "1");
         db.Execute("DELETE FROM KD_CALLS");
         // The sanitizers' allocator keeps memory of its own.
         if (!VELKARO_SANITIZED) {
-            EXPECT_LT(std::stol(r.err.substr(r.err.find_last_of('\n', r.err.size() - 2) + 1)), 16 * 1024) << "KiB";
+            EXPECT_LT(peak - base, 10 * 1024) << "KiB over " << base << " KiB";
+            if (test::ClientSeries() == 3) {
+                EXPECT_LT(peak, 16 * 1024) << "KiB";
+            }
         }
     }
 }
