@@ -171,7 +171,9 @@ private:
             Line(FormatText(messages::kCheckCharsetFormat,
                             {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
             const std::u16string header(reader.ReadLine());
-            return CheckHeader(header, settings.vocabulary);
+            std::optional<ColumnMap> columns = CheckHeader(header, settings.vocabulary);
+            if (columns) reader.KeepColumns(LastMappedColumn(*columns));
+            return columns;
         } catch (const Failure& failure) {
             Problem(failure.Message());
             return std::nullopt;

@@ -169,6 +169,7 @@ int Run(const RunEnvironment& env) {
         reader.DecideCharset(settings.exportCharset);
         const ColumnMap columns = BuildColumnMap(reader.ReadLine(), settings.vocabulary);
         CheckColumnMap(columns);
+        reader.KeepColumns(LastMappedColumn(columns));
         if (verbose) console.WriteLine(messages::kConnecting);
 
         SqlStatement customerStatement;

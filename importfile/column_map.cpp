@@ -27,4 +27,8 @@ void CheckColumnMap(const ColumnMap& map) {
     }
 }
 
+std::size_t LastMappedColumn(const ColumnMap& map) {
+    return static_cast<std::size_t>(*std::max_element(map.begin(), map.end()));
+}
+
 }  // namespace velkaro

@@ -18,4 +18,8 @@ ColumnMap BuildColumnMap(std::u16string_view headerLine, HeaderVocabulary vocabu
 // Throws Failure "Fehler in der Importdatei!" when any field has no column.
 void CheckColumnMap(const ColumnMap& map);
 
+// The last column a field is read from: a data line's fields after it are
+// never looked at.
+std::size_t LastMappedColumn(const ColumnMap& map);
+
 }  // namespace velkaro

@@ -86,6 +86,27 @@ const unsigned char* FindLineEndByte(const unsigned char* begin, const unsigned 
 std::u16string_view ImportFileReader::ReadLine() {
     line_.clear();
     lineBytes_.clear();
+    // The whole line counts against the limit, kept or not.
+    std::size_t length = 0;
+    std::size_t separators = 0;
+    bool insideQuotes = false;
+    bool keeping = true;
+    // How much of the next n bytes is kept: up to the separator that ends
+    // the last kept column. ';' and '"' are single bytes in both character
+    // sets, never inside a UTF-8 sequence.
+    const auto kept = [&](const unsigned char* begin, std::size_t n) -> std::size_t {
+        if (!keeping) return 0;
+        if (keepColumns_ == 0) return n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (begin[i] == '"') {
+                insideQuotes = !insideQuotes;
+            } else if (begin[i] == ';' && !insideQuotes && ++separators == keepColumns_) {
+                keeping = false;
+                return i + 1;
+            }
+        }
+        return n;
+    };
     // Line ends are ASCII bytes, never inside a UTF-8 sequence: a UTF-8
     // line is cut like any other and decoded whole.
     const auto decoded = [this]() -> std::u16string_view {
@@ -100,14 +121,15 @@ std::u16string_view ImportFileReader::ReadLine() {
         const unsigned char* begin = buffer_.data() + pos_;
         const unsigned char* stop = FindLineEndByte(begin, buffer_.data() + len_);
         const auto n = static_cast<std::size_t>(stop - begin);
+        length += n;
+        if (length > kMaxLineLength) throw Failure(messages::kBadImportFile);
+        const std::size_t keep = kept(begin, n);
         if (utf8_) {
-            if (lineBytes_.size() + n > kMaxLineLength) throw Failure(messages::kBadImportFile);
-            lineBytes_.append(reinterpret_cast<const char*>(begin), n);
+            lineBytes_.append(reinterpret_cast<const char*>(begin), keep);
         } else {
             const std::size_t old = line_.size();
-            if (old + n > kMaxLineLength) throw Failure(messages::kBadImportFile);
-            line_.resize(old + n);
-            DecodeWindows1252(begin, n, line_.data() + old);
+            line_.resize(old + keep);
+            DecodeWindows1252(begin, keep, line_.data() + old);
         }
         pos_ += n;
         if (pos_ == len_) continue;

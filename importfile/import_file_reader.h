@@ -57,6 +57,11 @@ public:
     // After the last line, whatever ended the data (the end of the file, the
     // Ctrl-Z end mark): the content cannot skip the check.
     void VerifyUnchanged() const;
+    // From the next line on, a line is handed out up to and including its
+    // columns-th field separator (';' outside double quotes, as the data
+    // lines are split), the rest read but not kept: memory then follows the
+    // fields a run uses, not the fields a line has. 0 keeps whole lines.
+    void KeepColumns(std::size_t columns) { keepColumns_ = columns; }
     // The next line, valid until the next call; empty at the end of the file.
     std::u16string_view ReadLine();
     // True when no byte is left or the next byte is Ctrl-Z. May read ahead.
@@ -77,6 +82,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     std::u16string line_;
+    std::size_t keepColumns_ = 0;
 };
 
 }  // namespace velkaro

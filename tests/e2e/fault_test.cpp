@@ -186,10 +186,8 @@ TEST(Faults, HugeFilesCompleteWithFlatMemory) {
 // than the line: the fields beyond the last mapped column are not kept.
 // The peak is measured by time(1), whose own small process starts the
 // program: a child forked from the test would count the test's memory too.
-// What the program adds over a small export is the line (its letters, two
-// bytes each) and little else; the client library's own share differs by
-// release (Firebird 4's is larger), so the whole peak is bounded for
-// Firebird 3's.
+// What the program adds over a small export is little: the fields after
+// the last mapped column are not even kept in the line.
 TEST(Faults, ALineOfMillionsOfFieldsTakesNoMoreMemoryThanTheLine) {
     test::TestDatabase db;
     test::ProgramFolder program;
@@ -217,10 +215,8 @@ TEST(Faults, ALineOfMillionsOfFieldsTakesNoMoreMemoryThanTheLine) {
         db.Execute("DELETE FROM KD_CALLS");
         // The sanitizers' allocator keeps memory of its own.
         if (!VELKARO_SANITIZED) {
-            EXPECT_LT(peak - base, 10 * 1024) << "KiB over " << base << " KiB";
-            if (test::ClientSeries() == 3) {
-                EXPECT_LT(peak, 16 * 1024) << "KiB";
-            }
+            EXPECT_LT(peak - base, 2 * 1024) << "KiB over " << base << " KiB";
+            EXPECT_LT(peak, 16 * 1024) << "KiB";
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "base/codepage.h"
 #include "base/failure.h"
+#include "importfile/line_splitter.h"
 #include "tests/support/failure_matchers.h"
 #include "tests/support/temp_dir.h"
 
@@ -154,6 +155,64 @@ TEST(ImportFileReader, AFileAskedForAsUtf8ThatIsNotIsRefused) {
     reader.Open(DecodeUtf8(path).value());
     EXPECT_THAT([&] { reader.DecideCharset(ExportCharset::Utf8); },
                 test::ThrowsText<Failure>(u"Fehler in der Importdatei!"));
+}
+
+// A reader that keeps M columns hands out what the splitter, asked for M
+// columns, splits exactly as the whole line: quotes that hold ';', lines
+// shorter and longer than M, a break across the read buffer, both
+// character sets. The limit still counts the whole line.
+TEST(ImportFileReader, KeptColumnsSplitAsTheWholeLine) {
+    const std::string longTail(200000, ';');
+    const std::vector<std::string> lines = {
+        "1;a;b;c;d;e",
+        "1;\"a;b\";c;d;e;f;g",
+        "\"1;2;3;4\";x",
+        "1;a\"b;c\"d;e;f",
+        "1;;;",
+        "1;2",
+        "",
+        "1;\xC5\x81ukasz;\xC3\xA4;x;y" + longTail,
+        "1;\"unclosed;2;3;4;5",
+    };
+    for (const bool utf8 : {false, true}) {
+        for (const std::size_t columns : {std::size_t{1}, std::size_t{3}, std::size_t{4}}) {
+            SCOPED_TRACE(std::string(utf8 ? "UTF-8, " : "Windows-1252, ") + std::to_string(columns) + " columns");
+            std::string bytes = "h\r\n";
+            for (const std::string& line : lines) bytes += line + "\r\n";
+            test::TempDir dir;
+            const std::string path = dir.Write("import.txt", bytes);
+            ImportFileReader whole;
+            ImportFileReader kept;
+            for (ImportFileReader* reader : {&whole, &kept}) {
+                reader->Open(DecodeUtf8(path).value());
+                reader->DecideCharset(utf8 ? ExportCharset::Utf8 : ExportCharset::Windows1252);
+                reader->ReadLine();
+            }
+            kept.KeepColumns(columns);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                SCOPED_TRACE(i);
+                const std::u16string full(whole.ReadLine());
+                const std::u16string part(kept.ReadLine());
+                EXPECT_LE(part.size(), 40u + columns);
+                std::vector<ImportToken> a;
+                std::vector<ImportToken> b;
+                SplitDataLine(full, a, columns);
+                SplitDataLine(part, b, columns);
+                ASSERT_EQ(a.size(), b.size());
+                for (std::size_t t = 0; t < a.size(); ++t) {
+                    EXPECT_EQ(a[t].column, b[t].column);
+                    EXPECT_EQ(a[t].text, b[t].text);
+                }
+            }
+        }
+    }
+    test::TempDir dir;
+    const std::string path = dir.Write("import.txt", "h\r\n1;2;" + std::string(kMaxLineLength, ';') + "\r\n");
+    ImportFileReader reader;
+    reader.Open(DecodeUtf8(path).value());
+    reader.ReadLine();
+    reader.KeepColumns(2);
+    EXPECT_THROW(reader.ReadLine(), Failure);
 }
 
 }  // namespace
