@@ -245,13 +245,19 @@ TEST(UnattendedRun, ThreadsRefusedByTheProcessLimitGiveTheirOwnMessage) {
         std::filesystem::permissions(dir, std::filesystem::perms(0755));
     }
     const std::string message = "Kein Thread m\xF6glich: Prozessgrenze erreicht (ulimit -u, TasksMax)\r\n";
+    // The limit counts every process of the user, so the run gets a user of
+    // its own: another test's run as nobody, or a container's service, would
+    // make even the program's start fail.
+    const std::string user = std::to_string(61000 + getpid() % 3000);
+    // LeakSanitizer's check at the end needs a process of its own, which the
+    // limit refuses too.
+    ProcessOptions options = WithServerPassword();
+    options.environment.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
     for (const char* limit : {"--nproc=1", "--nproc=2", "--nproc=3"}) {
         SCOPED_TRACE(limit);
-        // The limit counts every process of the user: other tests' runs as
-        // nobody can only bring the refusal earlier.
         const ProcessResult r = setup.program.Run(
-            {limit, "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", setup.program.Executable()},
-            WithServerPassword(), "prlimit");
+            {limit, "setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", setup.program.Executable()},
+            options, "prlimit");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out.rfind(message, 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
