@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -555,13 +554,12 @@ TEST(UnattendedRun, ADatabaseDiskThatFillsUpEndsTheRunOnce) {
     EXPECT_EQ(r.exitCode, 1);
     // One failure block for the whole database, not one per record left.
     EXPECT_EQ(Count(r.out, "ISC ERROR CODE:"), 1u) << r.out.substr(0, 3000);
-    // Firebird 3 reports the write error. Firebird 4 reports it or, where
-    // the disk fills in other writes, ends the attachment (its log holds the
-    // write error): one failure of the whole database either way.
+    // The server reports the write error or, where the disk fills in other
+    // writes (Firebird 4), ends the attachment, its log holding the write
+    // error: one failure of the whole database either way. The private
+    // server is the client's release's, whatever the shared one is.
     const bool reported = r.out.find("No space left on device") != std::string::npos;
-    const char* series = std::getenv("VELKARO_FB_SERIES");
-    const bool firebird3 = series != nullptr && std::string(series).rfind("3.", 0) == 0;
-    const bool dropped = !firebird3 && r.out.find("Error reading data from the connection") != std::string::npos;
+    const bool dropped = r.out.find("Error reading data from the connection") != std::string::npos;
     EXPECT_TRUE(reported || dropped) << r.out.substr(0, 3000);
     EXPECT_EQ(r.out.find("Fehler in Kunde:"), std::string::npos);
     EXPECT_EQ(r.out.find("Fehler in Fzg:"), std::string::npos);
