@@ -82,7 +82,6 @@ void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) 
     const auto close = [&] {
         pass.customerStatement.Free();
         pass.vehicleStatement.Free();
-        pass.batchStatement.Free();
         pass.dateStatement.Free();
         session.Free();
         // The lock alone, or nothing: a stored date is committed already.
@@ -93,7 +92,6 @@ void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) 
         phase.connection.Open();
         pass.customerStatement.Bind(phase.connection, phase.transaction);
         pass.vehicleStatement.Bind(phase.connection, phase.transaction);
-        pass.batchStatement.Bind(phase.connection, phase.transaction);
         session.Bind(phase.connection, phase.transaction);
         pass.dateStatement.Bind(phase.connection, phase.guard);
         const unsigned ended = TakeImportGuard(session, pass.dateStatement, phase.installation);
@@ -176,11 +174,9 @@ int Run(const RunEnvironment& env) {
 
         SqlStatement customerStatement;
         SqlStatement vehicleStatement;
-        SqlStatement batchStatement;
         SqlStatement dateStatement;
         const ImportPassInputs pass{customerStatement,
                                     vehicleStatement,
-                                    batchStatement,
                                     dateStatement,
                                     transaction,
                                     reader,

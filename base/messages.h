@@ -13,9 +13,6 @@ inline constexpr std::u16string_view kMarkingCustomers = u"Markierung der alten 
 inline constexpr std::u16string_view kMarkingVehicles = u"Markierung der alten Fahrzeugdaten";
 inline constexpr std::u16string_view kImportCustomer = u"Import Kunde:";
 inline constexpr std::u16string_view kImportVehicle = u"Import Fahrzeug:";
-// Never printed unless a batch of one line comes back so: the server ran a
-// batch without detailing each failure.
-inline constexpr std::u16string_view kBatchUndetailed = u"Der Datenbankserver hat Fehler im Stapel nicht beschrieben";
 // COMMIT=BATCH where the client library or the server has no batches.
 inline constexpr std::u16string_view kNoBatches =
     u"Keine Stapelaufrufe möglich (Firebird 4 nötig): Aufrufe einzeln wie COMMIT=CLIENT";
@@ -58,8 +55,6 @@ inline constexpr std::u16string_view kUnrepresentableFormat =
     u"'%s' enthält Zeichen, die Windows-1252 nicht kennt (Parameter %s)";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
-// Appended for a batch: of how many calls the silent one was made, each allowed TIMEOUT.
-inline constexpr std::u16string_view kBatchTimeoutFormat = u" (Stapel von %d Aufrufen, je %d Sekunden)";
 // Under -v, when attachments that earlier runs of this installation left
 // on the server were ended before the marking; %d is their number.
 inline constexpr std::u16string_view kEndedEarlierAttachmentsFormat =

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "base/messages.h"
 #include "database/call_timeout.h"
 #include "database/connection.h"
 #include "database/fb_client.h"
@@ -18,9 +17,6 @@ namespace velkaro {
 #if VELKARO_HAVE_BATCH
 
 namespace {
-
-// isc_batch_too_big: the messages outgrew the server's buffer.
-constexpr ISC_STATUS kBatchTooBig = 335545198;
 
 // The batch on the server, reached only through this: every method that
 // talks to the server is a ServerCall by construction, as FbClient's
@@ -43,16 +39,10 @@ public:
         const ServerCall call;
         batch_->add(status, 1, message);
     }
-    // Each of its calls may take TIMEOUT, as one at a time.
-    Firebird::IBatchCompletionState* Execute(Firebird::CheckStatusWrapper* status, Firebird::ITransaction* transaction,
-                                             std::size_t calls) {
-        const ServerCall call(calls);
-        return batch_->execute(status, transaction);
-    }
-    // Drops the messages added and not executed.
-    void Cancel(Firebird::CheckStatusWrapper* status) {
+    Firebird::IBatchCompletionState* Execute(Firebird::CheckStatusWrapper* status,
+                                             Firebird::ITransaction* transaction) {
         const ServerCall call;
-        batch_->cancel(status);
+        return batch_->execute(status, transaction);
     }
     // Closes the batch on the server; where that fails, only the local object goes.
     void Close(Firebird::CheckStatusWrapper* status) noexcept {
@@ -78,12 +68,10 @@ public:
     static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction);
     ~FirebirdCallBatch() override;
 
-    std::size_t MessageLength() const override { return messageLength_; }
-    std::size_t DetailedFailures() const override { return kBatchDetailedFailures; }
     std::string TakeMessage() const override;
     void Add(const std::string& message) override;
     std::size_t Size() const override { return size_; }
-    BatchExecution Execute() override;
+    std::vector<std::optional<DatabaseError>> Execute() override;
 
 private:
     FirebirdCallBatch(SqlStatement& statement, DatabaseTransaction& transaction, Firebird::IMaster* master)
@@ -93,10 +81,7 @@ private:
           master_(master),
           status_(master->getStatus()) {}
     bool HasFailed() const { return (status_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
-    DatabaseError Error(const Firebird::IStatus* status) const;
-    bool TooBig() const;
     [[noreturn]] void ThrowStatus() const;
-    BatchExecution Incomplete(DatabaseError reason);
 
     SqlStatement& statement_;
     // The statement's parameters when the batch was made: messages are laid
@@ -112,8 +97,6 @@ private:
     std::vector<unsigned> nullOffsets_;
     unsigned messageLength_ = 0;
     std::size_t size_ = 0;
-    // The server refused a message as one too many for its buffer.
-    std::optional<DatabaseError> tooBig_;
 };
 
 std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction) {
@@ -154,9 +137,7 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
     if (batch->HasFailed()) return nullptr;
     // Every message runs and reports its own outcome, up to the server's cap.
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR, 1);
-    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS,
-                          static_cast<int>(kBatchDetailedFailures));
-    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_BUFFER_BYTES_SIZE, static_cast<int>(kBatchBufferBytes));
+    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS, static_cast<int>(kMaxBatchMessages));
     const unsigned length = parameters->getBufferLength(&batch->status_);
     const unsigned char* buffer = parameters->getBuffer(&batch->status_);
     batch->batch_.Create(batch->istatement_, &batch->status_, batch->metadata_, length, buffer);
@@ -186,43 +167,18 @@ std::string FirebirdCallBatch::TakeMessage() const {
 }
 
 void FirebirdCallBatch::Add(const std::string& message) {
-    if (message.size() != messageLength_) throw std::logic_error("message of another batch");
-    if (tooBig_) return;  // it is made again in smaller batches
     batch_.Add(&status_, message.data());
-    if (TooBig()) {
-        tooBig_ = Error(&status_);
-        return;
-    }
     if (HasFailed()) ThrowStatus();
     ++size_;
 }
 
-DatabaseError FirebirdCallBatch::Error(const Firebird::IStatus* status) const {
-    return ErrorFromStatus(statement_.connection_->Client(), status->getErrors(), statement_.WrapsCall());
+void FirebirdCallBatch::ThrowStatus() const {
+    throw ErrorFromStatus(statement_.connection_->Client(), status_.getErrors());
 }
 
-bool FirebirdCallBatch::TooBig() const {
-    const ISC_STATUS* errors = status_.getErrors();
-    return HasFailed() && errors[0] == isc_arg_gds && errors[1] == kBatchTooBig;
-}
-
-void FirebirdCallBatch::ThrowStatus() const { throw Error(&status_); }
-
-// The messages not executed are dropped, so that the batch can be used again.
-BatchExecution FirebirdCallBatch::Incomplete(DatabaseError reason) {
-    tooBig_.reset();
-    size_ = 0;
-    batch_.Cancel(&status_);
-    if (HasFailed()) ThrowStatus();
-    BatchExecution execution;
-    execution.incomplete = std::move(reason);
-    return execution;
-}
-
-BatchExecution FirebirdCallBatch::Execute() {
-    BatchExecution execution;
-    if (tooBig_) return Incomplete(*tooBig_);
-    if (size_ == 0) return execution;
+std::vector<std::optional<DatabaseError>> FirebirdCallBatch::Execute() {
+    std::vector<std::optional<DatabaseError>> outcomes;
+    if (size_ == 0) return outcomes;
     const FbClient& client = statement_.connection_->Client();
     transaction_.EnsureStarted();
     Firebird::ITransaction* transaction = nullptr;
@@ -230,38 +186,30 @@ BatchExecution FirebirdCallBatch::Execute() {
     isc_tr_handle handle = transaction_.RawHandle();
     client.get_transaction_interface(status, &transaction, &handle);
     CheckStatus(client, status);
-    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, size_);
+    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction);
     transaction->release();
-    if (TooBig()) return Incomplete(Error(&status_));
     if (HasFailed()) ThrowStatus();
     Firebird::IStatus* failure = master_->getStatus();
     std::optional<DatabaseError> broken;
-    bool undetailed = false;
-    for (unsigned i = 0; i < size_ && !broken && !undetailed; ++i) {
+    for (unsigned i = 0; i < size_ && !broken; ++i) {
         if (state->getState(&status_, i) != Firebird::IBatchCompletionState::EXECUTE_FAILED) {
-            execution.outcomes.emplace_back();
+            outcomes.emplace_back();
             continue;
         }
         failure->init();
         state->getStatus(&status_, failure, i);
         if (HasFailed()) {
-            broken = Error(&status_);
-        } else if ((failure->getState() & Firebird::IStatus::STATE_ERRORS) == 0) {
-            // Beyond the failures the server details: never reported without its text.
-            undetailed = true;
+            // A failed message without its status: never reported without its text.
+            broken = ErrorFromStatus(client, status_.getErrors());
         } else {
-            execution.outcomes.emplace_back(Error(failure));
+            outcomes.emplace_back(ErrorFromStatus(client, failure->getErrors()));
         }
     }
     failure->dispose();
     state->dispose();
     size_ = 0;
     if (broken) throw *broken;
-    if (undetailed) {
-        execution.outcomes.clear();
-        execution.incomplete = DatabaseError(messages::kBatchUndetailed);
-    }
-    return execution;
+    return outcomes;
 }
 
 std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction) {

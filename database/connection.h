@@ -81,8 +81,6 @@ public:
     void SetReadOnly() { readOnly_ = true; }
     void EnsureStarted();
     void CommitRetaining();
-    // Undoes what was done since the last commit; the transaction goes on.
-    void RollbackRetaining();
     // Full commit; when that fails, a rollback, whose failure is thrown.
     void End();
     // Full commit, whose failure is thrown: work that must be stored (the

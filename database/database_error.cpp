@@ -122,16 +122,7 @@ bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept {
     return false;
 }
 
-std::u16string WithoutOuterBlockFrame(std::u16string text) {
-    constexpr std::u16string_view kFrame = u"At block line: ";
-    const std::size_t last = text.rfind(u'\n');
-    const std::size_t start = last == std::u16string::npos ? 0 : last + 1;
-    if (std::u16string_view(text).substr(start).starts_with(kFrame))
-        text.erase(last == std::u16string::npos ? 0 : last);
-    return text;
-}
-
-DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status, bool wrappedCall) {
+DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) {
     std::vector<std::u16string> texts;
     const ISC_STATUS* cursor = status;
     char buffer[4096];
@@ -142,12 +133,7 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status, 
         const ISC_LONG length = client.interpret(buffer, sizeof buffer, &cursor);
         if (length <= 0) break;
         const std::string_view text(buffer, static_cast<std::size_t>(length));
-        std::u16string decoded = fromSystem ? DecodeLocaleText(text) : DecodeWindows1252(text);
-        if (wrappedCall) {
-            decoded = WithoutOuterBlockFrame(std::move(decoded));
-            if (decoded.empty()) continue;
-        }
-        texts.push_back(std::move(decoded));
+        texts.push_back(fromSystem ? DecodeLocaleText(text) : DecodeWindows1252(text));
     }
     const auto errorCode = static_cast<std::int32_t>(status[1]);
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));

@@ -57,15 +57,7 @@ std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode
 // True when the status vector reports an error.
 inline bool Failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 
-// The texts of a failure inside a block that wraps a call end with the
-// block's own place ("At procedure 'P' line: 3, col: 5" LF "At block line:
-// 1, col: 60"); without it they are those of the call made on its own. A
-// text that is the block's place alone becomes empty.
-std::u16string WithoutOuterBlockFrame(std::u16string text);
-
-// wrappedCall: the status is of a block that wraps a call; its texts are
-// given as the call's own (WithoutOuterBlockFrame, empty ones dropped).
-DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status, bool wrappedCall = false);
+DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status);
 
 // Every client-library call goes through this: throws when the status says so.
 void CheckStatus(const FbClient& client, const ISC_STATUS* status);

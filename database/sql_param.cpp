@@ -70,8 +70,7 @@ SqlParam::SqlParam(XSQLVAR& var, std::u16string name)
       declaredType_(static_cast<short>(var.sqltype & ~1)),
       type_(declaredType_),
       length_(var.sqllen),
-      scale_(var.sqlscale),
-      charset_(static_cast<short>(var.sqlsubtype & 0xFF)) {
+      scale_(var.sqlscale) {
     // Text of any declared kind is sent as VARCHAR of the declared length;
     // the server pads a CHAR itself.
     if (type_ == SQL_TEXT) type_ = SQL_VARYING;
@@ -325,37 +324,6 @@ std::u16string SqlParam::TypeText() const {
         default:
             return u"Typ " + DecimalText(static_cast<int>(declaredType_));
     }
-}
-
-namespace {
-
-struct CharacterSet {
-    short id;
-    const char* name;
-    short bytesPerCharacter;
-};
-
-// Firebird's fixed numbers of the character sets a dealer database uses.
-constexpr CharacterSet kCharacterSets[] = {
-    {0, "NONE", 1},      {1, "OCTETS", 1},     {2, "ASCII", 1},   {3, "UNICODE_FSS", 3}, {4, "UTF8", 4},
-    {21, "ISO8859_1", 1}, {51, "WIN1250", 1}, {52, "WIN1251", 1}, {53, "WIN1252", 1},
-};
-
-}  // namespace
-
-std::optional<std::u16string> SqlParam::DeclarationText() const {
-    if (declaredType_ != SQL_TEXT && declaredType_ != SQL_VARYING) {
-        if (declaredType_ == SQL_BLOB || TypeText().starts_with(u"Typ ")) return std::nullopt;
-        return TypeText();
-    }
-    for (const CharacterSet& set : kCharacterSets) {
-        if (set.id != charset_) continue;
-        // The length is in characters; the server gave it in bytes.
-        const int characters = length_ / set.bytesPerCharacter;
-        return AsciiToText(declaredType_ == SQL_TEXT ? "CHAR(" : "VARCHAR(") + DecimalText(characters) +
-               u") CHARACTER SET " + AsciiToText(set.name);
-    }
-    return std::nullopt;
 }
 
 }  // namespace velkaro

@@ -22,7 +22,6 @@ public:
     const std::u16string& Name() const { return name_; }
     bool IsNull() const { return *indicator_ != 0; }
 
-    void SetNull() { *indicator_ = -1; }
     // Throws ConversionFailure when the type cannot take the value.
     void SetInteger(std::int32_t value);
     // Trailing characters <= 32 are removed, then the text is cut to the
@@ -38,10 +37,6 @@ public:
     std::optional<LocalDateTime> AsDateTime() const;
     // The declared type in SQL's words: "INTEGER", "VARCHAR(40)", "DATE".
     std::u16string TypeText() const;
-    // The declaration of a variable that takes exactly what this parameter
-    // takes, character set included ("VARCHAR(40) CHARACTER SET WIN1252");
-    // nullopt for a type or character set it cannot name.
-    std::optional<std::u16string> DeclarationText() const;
 
     // The stored value as bytes, and back: SaveTo appends, LoadFrom reads
     // what SaveTo appended and returns the bytes it took.
@@ -66,7 +61,6 @@ private:
     short type_;
     short length_;
     short scale_;
-    short charset_;  // of text; the server's number
     std::unique_ptr<char[]> storage_;
     short* indicator_;
     char* data_;

@@ -124,11 +124,6 @@ int SqlStatement::ReadStatementType() {
 }
 
 void SqlStatement::Execute() {
-    ExecuteUncommitted();
-    if (ChangesData(statementType_) && transaction_->CommitsEachExecution()) transaction_->CommitRetaining();
-}
-
-void SqlStatement::ExecuteUncommitted() {
     Prepare();
     CloseCursor();
     transaction_->EnsureStarted();
@@ -142,8 +137,9 @@ void SqlStatement::ExecuteUncommitted() {
     } else {
         client.dsql_execute(status, &tr, &handle_, connection_->Dialect(), in);
     }
-    if (Failed(status)) throw ErrorFromStatus(client, status, wrapsCall_);
+    CheckStatus(client, status);
     cursorOpen_ = statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
+    if (ChangesData(statementType_) && transaction_->CommitsEachExecution()) transaction_->CommitRetaining();
 }
 
 unsigned SqlStatement::DeletedRows() {
@@ -178,11 +174,6 @@ void SqlStatement::CloseCursor() noexcept {
     if (handle_ == 0 || connection_ == nullptr || !connection_->IsOpen()) return;
     ISC_STATUS_ARRAY status{};
     connection_->Client().dsql_free_statement(status, &handle_, DSQL_close);
-}
-
-std::size_t SqlStatement::ParamCount() {
-    Prepare();
-    return params_.size();
 }
 
 SqlParam& SqlStatement::Param(std::size_t index) {

@@ -72,14 +72,6 @@ public:
     void SetSql(std::u16string_view sql);
     void Prepare();
     void Execute();
-    // Execute without the commit that follows a data-changing execution:
-    // the caller commits or rolls back (a batch's calls made one at a time).
-    void ExecuteUncommitted();
-    // The text is a block that wraps one call: its failures are given with
-    // the call's own texts (ErrorFromStatus's wrappedCall), here and in its
-    // batches.
-    void SetWrapsCall() { wrapsCall_ = true; }
-    bool WrapsCall() const { return wrapsCall_; }
     // The rows the last execution deleted.
     unsigned DeletedRows();
     // A SELECT's next row, after Execute opened its cursor; false after the
@@ -92,7 +84,6 @@ public:
     std::size_t ColumnCount() const { return outputs_.size(); }
     // Both prepare first when needed.
     SqlParam& Param(std::size_t index);
-    std::size_t ParamCount();
     SqlParam& ParamByName(std::u16string_view name);
     // ParamByName for holding: valid while the statement keeps this text.
     ParamHandle HandleByName(std::u16string_view name);
@@ -129,7 +120,6 @@ private:
     std::vector<SqlParam> params_;
     std::vector<SqlParam> outputs_;
     bool cursorOpen_ = false;
-    bool wrapsCall_ = false;
 };
 
 }  // namespace velkaro

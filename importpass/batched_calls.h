@@ -1,10 +1,15 @@
-// The procedure calls of COMMIT=BATCH: the calls of one at a time, in its
-// order, with the same values, outcomes, counters and lines, sent in groups
-// of lines as one batch of the block that makes either call (batch_block.h).
-// Each group is committed with commit retaining and its lines are printed
-// after that commit. A group the server refuses as too big, or in which
-// more calls fail than it details, is rolled back and made again in smaller
-// groups.
+// The procedure calls of COMMIT=BATCH: the same calls, values, outcomes,
+// counters and lines as one call at a time, made in groups of up to 256
+// lines, each group committed with commit retaining and its lines printed
+// after that commit.
+//
+// Within a group the customer calls go first, then the vehicle calls, in
+// rounds: a refused customer's next line retries its call in the next
+// round, after the vehicles of the lines before it, so that each
+// customer's own calls keep the order of the file. A group is cut before a
+// customer number that comes back after others (or equals the last
+// successful customer before the group), whose call would depend on an
+// outcome not yet known.
 #pragma once
 
 #include <cstdint>
@@ -14,24 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "database/database_error.h"
 #include "importpass/procedure_calls.h"
 
 namespace velkaro {
 
-class BatchBlock;
 class CallBatch;
 class DatabaseTransaction;
 struct ImportCounters;
 
-// At most this many lines a group, and this many bytes of messages (half
-// the server's buffer).
-inline constexpr std::size_t kMaxGroupLines = 4096;
-inline constexpr std::size_t kMaxGroupBytes = std::size_t{8} << 20;
-
 class BatchedCalls {
 public:
-    BatchedCalls(CallBatch& batch, BatchBlock& block, DatabaseTransaction& transaction, bool verbose,
+    BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTransaction& transaction, bool verbose,
                  std::function<void(std::u16string_view)> print, ImportCounters& counters,
                  std::optional<std::int32_t>& lastCustomer);
 
@@ -41,41 +39,47 @@ public:
     void AddLine(const CallParameters& p, bool hasVin, const std::optional<std::u16string>& customerRefusal,
                  const std::optional<std::u16string>& vehicleRefusal);
     // Makes, commits and prints the calls of the lines added so far. A
-    // failure of the database as a whole is thrown; the lines of the group
-    // not yet committed are then lost.
+    // failure of the database as a whole is thrown; the group is then lost.
     void Flush();
 
 private:
     struct Line {
-        std::int32_t id = 0;
         std::u16string idText;
         std::u16string kdidText;
         std::u16string vin;
         bool hasVin = false;
-        std::optional<std::u16string> customerRefusal;
-        std::optional<std::u16string> vehicleRefusal;
-        // Empty where no message is sent: refused before the call.
         std::string customerMessage;
         std::string vehicleMessage;
-        // What one at a time would have done and met.
         bool customerCalled = false;
+        bool vehicleCalled = false;
         std::optional<std::u16string> customerError;
         std::optional<std::u16string> vehicleError;
+        std::optional<std::u16string> customerRefusal;
+        std::optional<std::u16string> vehicleRefusal;
+    };
+    // Consecutive lines of one customer in the group.
+    struct CustomerRun {
+        std::int32_t id = 0;
+        std::vector<std::size_t> lines;
+        bool needsCall = true;  // false when it continues the last successful customer
+        bool accepted = false;
+        std::size_t nextCall = 0;      // the line of its next customer call
+        std::size_t vehiclesSent = 0;  // lines whose vehicle calls are made
     };
 
-    void Run(std::size_t begin, std::size_t end);
-    void Settle(std::size_t begin, std::size_t end, const std::vector<std::optional<DatabaseError>>& outcomes);
-    void Print(std::size_t begin, std::size_t end);
+    bool CallCustomers();
+    void CallVehicles();
+    void PrintGroup();
 
-    CallBatch& batch_;
-    BatchBlock& block_;
+    CallBatch& customers_;
+    CallBatch& vehicles_;
     DatabaseTransaction& transaction_;
     bool verbose_;
     std::function<void(std::u16string_view)> print_;
     ImportCounters& counters_;
     std::optional<std::int32_t>& lastCustomer_;
-    std::size_t maxLines_;
     std::vector<Line> lines_;
+    std::vector<CustomerRun> runs_;
 };
 
 }  // namespace velkaro

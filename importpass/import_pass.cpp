@@ -13,7 +13,6 @@
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
-#include "importpass/batch_block.h"
 #include "importpass/batched_calls.h"
 #include "importpass/line_binder.h"
 #include "importpass/procedure_calls.h"
@@ -30,8 +29,8 @@ public:
 
 private:
     void CallOneByOne(ImportFileReader& reader, LineBinder& binder, const CallParameters& params);
-    std::unique_ptr<CallBatch> OpenBatch();
-    void CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params, CallBatch& batch);
+    void CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params, CallBatch& customers,
+                       CallBatch& vehicles);
     void Print(std::u16string_view text) { inputs_.print(text); }
     void FinishLine(const CallParameters& p, const LineBinder& binder);
     void CallCustomer(const CallParameters& p, std::int32_t id, const std::optional<std::u16string>& refusal);
@@ -67,14 +66,20 @@ ImportCounters ImportPass::Run() {
     ImportFileReader& reader = inputs_.reader;
     LineBinder binder(params, inputs_.columns, inputs_.dateSettings, inputs_.today);
     {
-        // A batch holds its statement: closed before the import date is stored.
-        std::unique_ptr<CallBatch> batch;
+        // Batches hold their statements: closed before the import date is stored.
+        std::unique_ptr<CallBatch> customers;
+        std::unique_ptr<CallBatch> vehicles;
         if (inputs_.transaction.Batches()) {
-            batch = OpenBatch();
-            if (!batch && inputs_.verbose) Print(messages::kNoBatches);
+            const BatchOpener& open = inputs_.openBatch ? inputs_.openBatch : BatchOpener(CallBatch::Open);
+            customers = open(customer_, inputs_.transaction);
+            if (customers) vehicles = open(vehicle_, inputs_.transaction);
+            if (!vehicles) {
+                customers.reset();
+                if (inputs_.verbose) Print(messages::kNoBatches);
+            }
         }
-        if (batch) {
-            CallInBatches(reader, binder, params, *batch);
+        if (vehicles) {
+            CallInBatches(reader, binder, params, *customers, *vehicles);
         } else {
             CallOneByOne(reader, binder, params);
         }
@@ -102,31 +107,12 @@ void ImportPass::CallOneByOne(ImportFileReader& reader, LineBinder& binder, cons
     }
 }
 
-// The block of both calls, prepared, and its batch; null where either
-// cannot be had: the calls are then made one at a time. A block the server
-// refuses to prepare is no failure of the run, as one at a time needs none.
-std::unique_ptr<CallBatch> ImportPass::OpenBatch() {
-    const std::optional<std::u16string> text = BatchBlock::Text(customer_, vehicle_);
-    if (!text) return nullptr;
-    SqlStatement& block = inputs_.batchStatement;
-    block.SetSql(*text);
-    block.SetWrapsCall();
-    try {
-        block.Prepare();
-    } catch (const DatabaseError& failure) {
-        if (failure.PoisonsSession()) throw;
-        return nullptr;
-    }
-    const BatchOpener& open = inputs_.openBatch ? inputs_.openBatch : BatchOpener(CallBatch::Open);
-    return open(block, inputs_.transaction);
-}
-
 // A line that cannot be read or bound ends the run as it would one call at a
 // time: after the calls of the lines before it.
 void ImportPass::CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params,
-                               CallBatch& batch) {
-    BatchBlock block(inputs_.batchStatement, customer_, vehicle_);
-    BatchedCalls calls(batch, block, inputs_.transaction, inputs_.verbose, inputs_.print, counters_, lastCustomer_);
+                               CallBatch& customers, CallBatch& vehicles) {
+    BatchedCalls calls(customers, vehicles, inputs_.transaction, inputs_.verbose, inputs_.print, counters_,
+                       lastCustomer_);
     for (;;) {
         try {
             if (reader.AtEnd()) break;

@@ -27,8 +27,6 @@ using BatchOpener = std::function<std::unique_ptr<CallBatch>(SqlStatement&, Data
 struct ImportPassInputs {
     SqlStatement& customerStatement;
     SqlStatement& vehicleStatement;
-    // COMMIT=BATCH's block of both calls (batch_block.h).
-    SqlStatement& batchStatement;
     // Of the guard transaction (import_guard.h), which the caller commits.
     SqlStatement& dateStatement;
     // The statements' transaction; its commit mode chooses batches or not.
