@@ -165,7 +165,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::string& settingsPat
     const ScopeExit freeSession([&]() noexcept { FreeSession(look, connection); });
     try {
         const Settings settings = ReadSettings(settingsPath, env.password);
-        SetCallTimeout(std::chrono::seconds(limit), [late] { EndUnknown(late); });
+        SetCallTimeout(std::chrono::seconds(limit), [late](std::chrono::seconds, std::size_t) { EndUnknown(late); });
         connection.SetServer(settings.server);
         connection.SetPath(settings.databasePath);
         connection.SetPassword(settings.password);

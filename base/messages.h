@@ -55,6 +55,8 @@ inline constexpr std::u16string_view kUnrepresentableFormat =
     u"'%s' enthält Zeichen, die Windows-1252 nicht kennt (Parameter %s)";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
+// Appended for a batch: of how many calls the silent one was made, each allowed TIMEOUT.
+inline constexpr std::u16string_view kBatchTimeoutFormat = u" (Stapel von %d Aufrufen, je %d Sekunden)";
 // Under -v, when attachments that earlier runs of this installation left
 // on the server were ended before the marking; %d is their number.
 inline constexpr std::u16string_view kEndedEarlierAttachmentsFormat =

@@ -39,9 +39,10 @@ public:
         const ServerCall call;
         batch_->add(status, 1, message);
     }
-    Firebird::IBatchCompletionState* Execute(Firebird::CheckStatusWrapper* status,
-                                             Firebird::ITransaction* transaction) {
-        const ServerCall call;
+    // Each of its calls may take TIMEOUT, as one at a time.
+    Firebird::IBatchCompletionState* Execute(Firebird::CheckStatusWrapper* status, Firebird::ITransaction* transaction,
+                                             std::size_t calls) {
+        const ServerCall call(calls);
         return batch_->execute(status, transaction);
     }
     // Closes the batch on the server; where that fails, only the local object goes.
@@ -186,7 +187,7 @@ std::vector<std::optional<DatabaseError>> FirebirdCallBatch::Execute() {
     isc_tr_handle handle = transaction_.RawHandle();
     client.get_transaction_interface(status, &transaction, &handle);
     CheckStatus(client, status);
-    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction);
+    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, size_);
     transaction->release();
     if (HasFailed()) ThrowStatus();
     Firebird::IStatus* failure = master_->getStatus();

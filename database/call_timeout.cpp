@@ -24,8 +24,11 @@ constexpr auto kTick = std::chrono::milliseconds(250);
 struct Watchdog {
     std::mutex mutex;  // for the settings only, never on a call's way
     std::chrono::seconds limit{0};
-    std::function<void()> onExpired;
+    CallTimeoutExpired onExpired;
     bool running = false;
+    // Of the call in progress: of how many calls on the server it is made.
+    // Written before the count goes odd, read after: one atomic store.
+    std::atomic<std::size_t> weight{1};
     // Odd while a call is in progress: counted up at its start and its end,
     // so a call costs the run two atomic additions and no system call.
     std::atomic<std::uint64_t> calls{0};
@@ -56,14 +59,16 @@ void Watch(Watchdog& w) {
         }
         waited += step;
         std::chrono::seconds limit;
-        std::function<void()> expired;
+        CallTimeoutExpired expired;
         {
             const std::lock_guard lock(w.mutex);
             limit = w.limit;
             expired = w.onExpired;
         }
-        if (limit.count() > 0 && waited >= limit) {
-            expired();
+        const std::size_t weight = w.weight.load(std::memory_order_relaxed);
+        const std::chrono::seconds bound = limit * static_cast<std::chrono::seconds::rep>(weight);
+        if (limit.count() > 0 && waited >= bound) {
+            expired(bound, weight);
             return;
         }
     }
@@ -71,7 +76,7 @@ void Watch(Watchdog& w) {
 
 }  // namespace
 
-void SetCallTimeout(std::chrono::seconds limit, std::function<void()> onExpired) {
+void SetCallTimeout(std::chrono::seconds limit, CallTimeoutExpired onExpired) {
     Watchdog& w = TheWatchdog();
     const std::lock_guard lock(w.mutex);
     w.limit = limit;
@@ -86,8 +91,12 @@ void SetCallTimeout(std::chrono::seconds limit, std::function<void()> onExpired)
     }
 }
 
-ServerCall::ServerCall() {
-    if (depth++ == 0) TheWatchdog().calls.fetch_add(1, std::memory_order_relaxed);
+ServerCall::ServerCall(std::size_t calls) {
+    if (depth++ != 0) return;
+    Watchdog& w = TheWatchdog();
+    w.weight.store(calls == 0 ? 1 : calls, std::memory_order_relaxed);
+    // Release: the watchdog that sees the count odd sees this call's weight.
+    w.calls.fetch_add(1, std::memory_order_release);
 }
 
 ServerCall::~ServerCall() {

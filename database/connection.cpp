@@ -85,6 +85,13 @@ void DatabaseTransaction::CommitRetaining() {
     CheckStatus(client, status);
 }
 
+void DatabaseTransaction::RollbackRetaining() {
+    const FbClient& client = connection_->Client();
+    ISC_STATUS_ARRAY status{};
+    client.rollback_retaining(status, &handle_);
+    CheckStatus(client, status);
+}
+
 void DatabaseTransaction::End() {
     if (!IsStarted()) return;
     const FbClient& client = connection_->Client();

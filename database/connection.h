@@ -81,6 +81,8 @@ public:
     void SetReadOnly() { readOnly_ = true; }
     void EnsureStarted();
     void CommitRetaining();
+    // Undoes what was done since the last commit; the transaction goes on.
+    void RollbackRetaining();
     // Full commit; when that fails, a rollback, whose failure is thrown.
     void End();
     // Full commit, whose failure is thrown: work that must be stored (the

@@ -31,6 +31,7 @@ bool ResolveAll(void* library, FbClient& client) {
            Resolve(library, "isc_commit_retaining", client.commit_retaining) &&
            Resolve(library, "isc_commit_transaction", client.commit_transaction) &&
            Resolve(library, "isc_rollback_transaction", client.rollback_transaction) &&
+           Resolve(library, "isc_rollback_retaining", client.rollback_retaining) &&
            Resolve(library, "isc_dsql_allocate_statement", client.dsql_allocate_statement) &&
            Resolve(library, "isc_dsql_prepare", client.dsql_prepare) &&
            Resolve(library, "isc_dsql_describe", client.dsql_describe) &&

@@ -41,6 +41,7 @@ struct FbClient {
     ServerFunction<decltype(&isc_commit_retaining)> commit_retaining;
     ServerFunction<decltype(&isc_commit_transaction)> commit_transaction;
     ServerFunction<decltype(&isc_rollback_transaction)> rollback_transaction;
+    ServerFunction<decltype(&isc_rollback_retaining)> rollback_retaining;
     ServerFunction<decltype(&isc_dsql_allocate_statement)> dsql_allocate_statement;
     ServerFunction<decltype(&isc_dsql_prepare)> dsql_prepare;
     ServerFunction<decltype(&isc_dsql_describe)> dsql_describe;

@@ -124,6 +124,11 @@ int SqlStatement::ReadStatementType() {
 }
 
 void SqlStatement::Execute() {
+    ExecuteUncommitted();
+    if (ChangesData(statementType_) && transaction_->CommitsEachExecution()) transaction_->CommitRetaining();
+}
+
+void SqlStatement::ExecuteUncommitted() {
     Prepare();
     CloseCursor();
     transaction_->EnsureStarted();
@@ -139,7 +144,6 @@ void SqlStatement::Execute() {
     }
     CheckStatus(client, status);
     cursorOpen_ = statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
-    if (ChangesData(statementType_) && transaction_->CommitsEachExecution()) transaction_->CommitRetaining();
 }
 
 unsigned SqlStatement::DeletedRows() {

@@ -72,6 +72,9 @@ public:
     void SetSql(std::u16string_view sql);
     void Prepare();
     void Execute();
+    // Execute without the commit that follows a data-changing execution:
+    // the caller commits or rolls back (a batch's calls made one at a time).
+    void ExecuteUncommitted();
     // The rows the last execution deleted.
     unsigned DeletedRows();
     // A SELECT's next row, after Execute opened its cursor; false after the

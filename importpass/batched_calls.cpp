@@ -45,6 +45,7 @@ void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::opti
     if (lines_.size() == kMaxBatchMessages) Flush();
 
     Line line;
+    line.id = id;
     line.idText = p.id->AsText();
     line.kdidText = p.kdid->AsText();
     line.hasVin = hasVin;
@@ -68,77 +69,96 @@ void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::opti
 }
 
 void BatchedCalls::Flush() {
-    if (lines_.empty()) return;
-    bool more = true;
-    while (more) {
-        more = CallCustomers();
-        CallVehicles();
+    while (!lines_.empty()) {
+        const std::size_t end = RunGroup();
+        KeepFrom(end);
     }
-    transaction_.CommitRetaining();
-    for (const CustomerRun& run : runs_) {
-        if (run.accepted) lastCustomer_ = run.id;
-    }
-    PrintGroup();
-    lines_.clear();
-    runs_.clear();
 }
 
-// One round of customer calls: the next pending call of every customer.
-// Returns whether any was made.
-bool BatchedCalls::CallCustomers() {
+std::size_t BatchedCalls::RunGroup() {
+    // Each customer's first call, up to one whose refusal, known before the
+    // call, brings a retry on its next line.
+    std::size_t end = lines_.size();
     std::vector<CustomerRun*> called;
-    bool refusedBefore = false;
     for (CustomerRun& run : runs_) {
-        if (!run.needsCall || run.accepted || run.nextCall >= run.lines.size()) continue;
-        Line& line = lines_[run.lines[run.nextCall]];
+        if (!run.needsCall) continue;
+        Line& line = lines_[run.lines.front()];
         line.customerCalled = true;
         if (line.customerRefusal) {
             // Refused as the database's refusal would be, without the call.
             line.customerError = line.customerRefusal;
-            ++counters_.errors;
-            ++run.nextCall;
-            refusedBefore = true;
+            if (run.lines.size() > 1) {
+                end = run.lines.front() + 1;
+                break;
+            }
             continue;
         }
-        customers_.Add(line.customerMessage);
         called.push_back(&run);
     }
-    if (called.empty()) return refusedBefore;
-    const auto outcomes = customers_.Execute();
-    ThrowIfDatabaseWide(outcomes);
+    std::vector<std::optional<DatabaseError>> outcomes = CallCustomers(called);
+    for (;;) {
+        // The first refused customer that has more lines in the group.
+        std::size_t refused = 0;
+        while (refused < called.size() && (!outcomes[refused] || called[refused]->lines.size() == 1)) ++refused;
+        if (refused == called.size()) break;
+        end = called[refused]->lines.front() + 1;
+        if (refused + 1 == called.size()) break;
+        // The calls after it came too early: undone, and the batch made
+        // again up to it (its outcomes are those of before unless the
+        // database changed meanwhile, which the loop sees).
+        transaction_.RollbackRetaining();
+        called.resize(refused + 1);
+        outcomes = CallCustomers(called);
+    }
+    // The lines after the end are the next group's.
+    for (std::size_t i = end; i < lines_.size(); ++i) {
+        lines_[i].customerCalled = false;
+        lines_[i].customerError.reset();
+    }
     for (std::size_t i = 0; i < called.size(); ++i) {
-        CustomerRun& run = *called[i];
+        Line& line = lines_[called[i]->lines.front()];
         if (!outcomes[i]) {
-            run.accepted = true;
+            called[i]->accepted = true;
             ++counters_.customers;
         } else {
-            lines_[run.lines[run.nextCall]].customerError = outcomes[i]->Message();
-            ++counters_.errors;
+            line.customerError = outcomes[i]->Message();
         }
-        ++run.nextCall;
     }
-    return true;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (lines_[i].customerError) ++counters_.errors;
+    }
+    CallVehicles(end);
+    transaction_.CommitRetaining();
+    for (const CustomerRun& run : runs_) {
+        if (run.lines.front() < end && run.accepted) lastCustomer_ = run.id;
+    }
+    PrintGroup(end);
+    return end;
 }
 
-// The vehicles of every line whose customer call, if any, is settled: all
-// of a customer accepted (or needing none), up to the next retry of one
-// refused.
-void BatchedCalls::CallVehicles() {
+std::vector<std::optional<DatabaseError>> BatchedCalls::CallCustomers(const std::vector<CustomerRun*>& called) {
+    if (called.empty()) return {};
+    for (const CustomerRun* run : called) customers_.Add(lines_[run->lines.front()].customerMessage);
+    auto outcomes = customers_.Execute();
+    ThrowIfDatabaseWide(outcomes);
+    return outcomes;
+}
+
+// Every line's vehicle up to the group's end, in the order of the file:
+// each after its customer's calls on the lines up to its own.
+void BatchedCalls::CallVehicles(std::size_t end) {
     std::vector<Line*> called;
-    for (CustomerRun& run : runs_) {
-        const std::size_t settled = run.accepted || !run.needsCall ? run.lines.size() : run.nextCall;
-        for (; run.vehiclesSent < settled; ++run.vehiclesSent) {
-            Line& line = lines_[run.lines[run.vehiclesSent]];
-            if (!line.hasVin) continue;
-            line.vehicleCalled = true;
-            if (line.vehicleRefusal) {
-                line.vehicleError = line.vehicleRefusal;
-                ++counters_.errors;
-                continue;
-            }
-            vehicles_.Add(line.vehicleMessage);
-            called.push_back(&line);
+    for (std::size_t i = 0; i < end; ++i) {
+        Line& line = lines_[i];
+        if (!line.hasVin) continue;
+        line.vehicleCalled = true;
+        if (line.vehicleRefusal) {
+            line.vehicleError = line.vehicleRefusal;
+            ++counters_.errors;
+            continue;
         }
+        vehicles_.Add(line.vehicleMessage);
+        called.push_back(&line);
     }
     if (called.empty()) return;
     const auto outcomes = vehicles_.Execute();
@@ -154,8 +174,9 @@ void BatchedCalls::CallVehicles() {
 }
 
 // In file order, as one call at a time prints them.
-void BatchedCalls::PrintGroup() {
-    for (const Line& line : lines_) {
+void BatchedCalls::PrintGroup(std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) {
+        const Line& line = lines_[i];
         if (line.customerCalled) {
             if (verbose_) print_(std::u16string(messages::kImportCustomer) + line.idText);
             if (line.customerError)
@@ -166,6 +187,25 @@ void BatchedCalls::PrintGroup() {
             if (line.vehicleError)
                 print_(FormatText(messages::kVehicleErrorFormat, {line.kdidText, *line.vehicleError}));
         }
+    }
+}
+
+// The rest of a customer cut at the end needs its call again (refused
+// there), unless it continues the last successful customer.
+void BatchedCalls::KeepFrom(std::size_t end) {
+    std::vector<Line> rest(std::make_move_iterator(lines_.begin() + static_cast<std::ptrdiff_t>(end)),
+                           std::make_move_iterator(lines_.end()));
+    lines_.clear();
+    runs_.clear();
+    for (Line& line : rest) {
+        if (runs_.empty() || runs_.back().id != line.id) {
+            CustomerRun run;
+            run.id = line.id;
+            run.needsCall = !(runs_.empty() && lastCustomer_ == line.id);
+            runs_.push_back(run);
+        }
+        runs_.back().lines.push_back(lines_.size());
+        lines_.push_back(std::move(line));
     }
 }
 

@@ -3,13 +3,16 @@
 // lines, each group committed with commit retaining and its lines printed
 // after that commit.
 //
-// Within a group the customer calls go first, then the vehicle calls, in
-// rounds: a refused customer's next line retries its call in the next
-// round, after the vehicles of the lines before it, so that each
-// customer's own calls keep the order of the file. A group is cut before a
-// customer number that comes back after others (or equals the last
-// successful customer before the group), whose call would depend on an
-// outcome not yet known.
+// Within a group the customer calls go first, each customer's first one,
+// in the order of the file; then the vehicle calls, in the order of the
+// file. A refused customer with more lines in the group retries on its
+// next line, and one at a time makes that retry before any later line's
+// call: so the group ends at the refused line, and where calls of later
+// customers were already made in the same batch, they are rolled back and
+// the batch is made again up to the refused call. A group is also cut
+// before a customer number that comes back after others (or equals the
+// last successful customer before the group), whose call would depend on
+// an outcome not yet known.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/database_error.h"
 #include "importpass/procedure_calls.h"
 
 namespace velkaro {
@@ -44,6 +48,7 @@ public:
 
 private:
     struct Line {
+        std::int32_t id = 0;
         std::u16string idText;
         std::u16string kdidText;
         std::u16string vin;
@@ -63,13 +68,16 @@ private:
         std::vector<std::size_t> lines;
         bool needsCall = true;  // false when it continues the last successful customer
         bool accepted = false;
-        std::size_t nextCall = 0;      // the line of its next customer call
-        std::size_t vehiclesSent = 0;  // lines whose vehicle calls are made
     };
 
-    bool CallCustomers();
-    void CallVehicles();
-    void PrintGroup();
+    // Makes the calls of the group's first lines, up to where it must end;
+    // returns that end (a count of lines).
+    std::size_t RunGroup();
+    std::vector<std::optional<DatabaseError>> CallCustomers(const std::vector<CustomerRun*>& called);
+    void CallVehicles(std::size_t end);
+    void PrintGroup(std::size_t end);
+    // The lines after a group's end, as the next group.
+    void KeepFrom(std::size_t end);
 
     CallBatch& customers_;
     CallBatch& vehicles_;

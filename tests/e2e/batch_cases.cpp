@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 
 namespace velkaro::test {
@@ -81,6 +82,76 @@ std::vector<BatchCase> BatchCases() {
     };
 }
 
+std::string LinkedLine(int customer, const std::string& email, const std::string& phone, const std::string& vin) {
+    return std::to_string(customer) + ";Kunde " + std::to_string(customer) + ";;Hauptstr. 1;80331;Berlin;D;" + phone +
+           ";;;;" + email + ";" + vin + ";Golf;1.000;M-A 1;24.12.2019\r\n";
+}
+
+namespace {
+
+const char kUniqueEmail[] = "CREATE UNIQUE INDEX KUNDEN_EMAIL ON KUNDEN (EMAIL)";
+const char kUniquePhone[] = "CREATE UNIQUE INDEX KUNDEN_TEL1 ON KUNDEN (TEL1)";
+const char kUniqueVin[] = "CREATE UNIQUE INDEX FZG_VIN ON FZG (FGSTT1, FGSTT2)";
+
+std::string ExistingCustomer(int id, const std::string& email, const std::string& phone) {
+    return "INSERT INTO KUNDEN (ID, NAME1, EMAIL, TEL1, INAS400) VALUES (" + std::to_string(id) + ", 'Alt', '" +
+           email + "', '" + phone + "', 'J')";
+}
+
+}  // namespace
+
+std::vector<BatchCase> LinkedRuleCases() {
+    return {
+        {"a unique e-mail across customers",
+         LinkedLine(3, "a@x.de", "1", "V31") + LinkedLine(3, "a@x.de", "1", "V32") +
+             LinkedLine(2, "b@x.de", "2", "V21") + LinkedLine(4, "c@x.de", "4", "V41"),
+         {kUniqueEmail, ExistingCustomer(2, "a@x.de", "2")}},
+        {"a unique VIN across customers' vehicles",
+         LinkedLine(6, "f@x.de", "6", "WVWZZZ1JZXW000001") + LinkedLine(6, "f@x.de", "6", "WVWZZZ1JZXW000002") +
+             LinkedLine(7, "g@x.de", "7", "WVWZZZ1JZXW000002") + LinkedLine(5, "e@x.de", "5", "WVWZZZ1JZXW000001") +
+             LinkedLine(7, "g@x.de", "7", "WVWZZZ1JZXW000001"),
+         {kUniqueVin, ExistingCustomer(5, "e@x.de", "5"),
+          "INSERT INTO FZG (KDID, FZID, FGSTT1, FGSTT2, INAS400) VALUES (5, 1, 'WVWZZZ1JZX', 'W000001', 'J')"}},
+        {"a value that moves from one customer to another",
+         LinkedLine(9, "i@x.de", "111", "V91") + LinkedLine(9, "i@x.de", "111", "V92") +
+             LinkedLine(8, "h@x.de", "222", "V81") + LinkedLine(9, "i@x.de", "111", "V93") +
+             LinkedLine(10, "j@x.de", "222", "V10"),
+         {kUniquePhone, ExistingCustomer(8, "h@x.de", "111")}},
+        // Customer numbers drawn from a generator in the order of the calls.
+        {"a generator that numbers the customers",
+         LinkedLine(11, "k@x.de", "11", "V11") + LinkedLine(12, "l@x.de", "11", "V12") +
+             LinkedLine(12, "l@x.de", "12", "V13") + LinkedLine(13, "m@x.de", "13", "V14"),
+         {kUniquePhone, "CREATE SEQUENCE KD_NR", "ALTER TABLE KUNDEN ADD NR INTEGER",
+          "CREATE TRIGGER KD_NR FOR KUNDEN BEFORE INSERT AS BEGIN NEW.NR = NEXT VALUE FOR KD_NR; END"}},
+    };
+}
+
+std::vector<BatchCase> RandomLinkedCases(unsigned count) {
+    std::vector<BatchCase> cases;
+    for (unsigned seed = 1; seed <= count; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        BatchCase c;
+        c.what = "random export, seed " + std::to_string(seed);
+        c.setup = {kUniqueEmail, kUniquePhone, kUniqueVin};
+        for (int id = 1; id <= 3; ++id) {
+            // Its own e-mail and number, which lines of others may want.
+            if (pick(2) == 0) c.setup.push_back(ExistingCustomer(id, std::to_string(id) + "@x.de", std::to_string(id)));
+        }
+        if (pick(3) == 0) c.setup.push_back("INSERT INTO FAIL_KD (ID) VALUES (" + std::to_string(1 + pick(6)) + ")");
+        const int lines = 4 + pick(12);
+        int customer = 1 + pick(6);
+        for (int i = 0; i < lines; ++i) {
+            // Mostly runs of one customer, as exports are.
+            if (pick(3) != 0) customer = 1 + pick(6);
+            c.lines += LinkedLine(customer, std::to_string(pick(4)) + "@x.de", std::to_string(pick(4)),
+                                  pick(5) == 0 ? "" : "WVWZZZ1JZXW00000" + std::to_string(pick(4)));
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
 std::string WithoutTransactionNumbers(const std::string& out) {
     static const std::regex number("concurrent transaction number is [0-9]+");
     return std::regex_replace(out, number, "concurrent transaction number is N");
@@ -90,10 +161,10 @@ EndState EndStateOf(const TestDatabase& db) {
     EndState state;
     state.customers = db.Query("SELECT ID, NAME1, INAS400 FROM KUNDEN ORDER BY ID");
     state.vehicles = db.Query("SELECT KDID, FZID, FGSTT1 || FGSTT2, KM, INAS400 FROM FZG ORDER BY KDID, FZID");
-    state.customerCalls = db.Query("SELECT P1_ID, P2_NAME1, P7_ORT, P30_SUCH FROM KD_CALLS ORDER BY P1_ID, SEQ");
+    state.customerCalls = db.Query("SELECT P1_ID, P2_NAME1, P7_ORT, P30_SUCH FROM KD_CALLS ORDER BY SEQ");
     state.vehicleCalls = db.Query(
-        "SELECT P1_KDID, P2_FZID, P3_FGSTT1 || P4_FGSTT2, P7_TYPBEZ, P9_ZULDAT, P10_KM FROM FZG_CALLS "
-        "ORDER BY P1_KDID, SEQ");
+        "SELECT P1_KDID, P2_FZID, P3_FGSTT1 || P4_FGSTT2, P7_TYPBEZ, P9_ZULDAT, P10_KM FROM FZG_CALLS ORDER BY SEQ");
+
     state.lastImport = db.Query("SELECT CAST(LASTIMPORT AS VARCHAR(24)) IS NOT NULL FROM EINSTELLUNGEN");
     return state;
 }

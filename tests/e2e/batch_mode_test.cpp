@@ -41,9 +41,14 @@ ModeRun RunIn(const char* mode, const test::BatchCase& c, bool verbose) {
 TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
     const bool batches = test::BatchesAvailable();
     std::cout << "[   INFO   ] batches " << (batches ? "expected" : "not available: CLIENT with its notice") << "\n";
-    for (const test::BatchCase& c : test::BatchCases()) {
+    std::vector<test::BatchCase> cases = test::BatchCases();
+    for (test::BatchCase& c : test::LinkedRuleCases()) cases.push_back(std::move(c));
+    // Random ones run quiet only: the rules' test goes through them verbose on every machine.
+    for (test::BatchCase& c : test::RandomLinkedCases(30)) cases.push_back(std::move(c));
+    for (const test::BatchCase& c : cases) {
         for (const bool verbose : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (verbose ? ", -v" : ", quiet"));
+            if (verbose && c.what.starts_with("random")) continue;
+            SCOPED_TRACE(c.what + (verbose ? ", -v" : ", quiet"));
             const ModeRun client = RunIn("CLIENT", c, verbose);
             const ModeRun batch = RunIn("BATCH", c, verbose);
             std::string expected = test::WithoutTransactionNumbers(client.result.out);

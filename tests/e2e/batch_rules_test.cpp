@@ -1,8 +1,9 @@
 // The rules of COMMIT=BATCH on every machine: the run driven in the test's
 // own process with a batch that makes its calls one at a time, so that the
-// grouping, the order of the calls, the retries of refused customers and
-// the printing in file order are checked against one call at a time on a
-// Firebird 3 server too, where real batches cannot be had.
+// grouping, the order of the calls, the retries of refused customers, the
+// calls undone and made again, and the printing in file order are checked
+// against one call at a time on a Firebird 3 server too, where real
+// batches cannot be had.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,17 +48,25 @@ InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbo
     return run;
 }
 
+void ExpectSameRun(const test::BatchCase& c, bool verbose) {
+    SCOPED_TRACE(c.what + (verbose ? ", -v" : ", quiet"));
+    const InProcessRun client = RunInProcess("CLIENT", c, verbose);
+    const InProcessRun batch = RunInProcess("BATCH", c, verbose);
+    EXPECT_EQ(test::WithoutTransactionNumbers(batch.out), test::WithoutTransactionNumbers(client.out));
+    EXPECT_EQ(batch.exitCode, client.exitCode);
+    test::ExpectSameEndState(batch.end, client.end);
+}
+
 TEST(BatchRules, BatchesMakeTheCallsOfOneAtATimeWithTheSameOutput) {
-    for (const test::BatchCase& c : test::BatchCases()) {
-        for (const bool verbose : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (verbose ? ", -v" : ", quiet"));
-            const InProcessRun client = RunInProcess("CLIENT", c, verbose);
-            const InProcessRun batch = RunInProcess("BATCH", c, verbose);
-            EXPECT_EQ(test::WithoutTransactionNumbers(batch.out), test::WithoutTransactionNumbers(client.out));
-            EXPECT_EQ(batch.exitCode, client.exitCode);
-            test::ExpectSameEndState(batch.end, client.end);
-        }
+    std::vector<test::BatchCase> cases = test::BatchCases();
+    for (test::BatchCase& c : test::LinkedRuleCases()) cases.push_back(std::move(c));
+    for (const test::BatchCase& c : cases) {
+        for (const bool verbose : {false, true}) ExpectSameRun(c, verbose);
     }
+}
+
+TEST(BatchRules, RandomExportsWithLinkedRulesStoreWhatOneAtATimeStores) {
+    for (const test::BatchCase& c : test::RandomLinkedCases(30)) ExpectSameRun(c, true);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::vector<std::optional<DatabaseError>> SerialCallBatch::Execute() {
         }
         statement_.RestoreParameters(message);
         try {
-            statement_.Execute();
+            statement_.ExecuteUncommitted();
             outcomes.emplace_back();
         } catch (const DatabaseError& failure) {
             if (failure.PoisonsSession()) broken = failure;

@@ -28,8 +28,9 @@ public:
     void Add(const std::string& message) override { messages_.push_back(message); }
     std::size_t Size() const override { return messages_.size(); }
     // Each message in order, as its own execution: a refused one is undone
-    // alone. After a failure of the database as a whole, every later
-    // message reports that failure, as nothing can run any more.
+    // alone, nothing is committed. After a failure of the database as a
+    // whole, every later message reports that failure, as nothing can run
+    // any more.
     std::vector<std::optional<DatabaseError>> Execute() override;
 
 private:
