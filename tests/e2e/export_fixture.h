@@ -32,6 +32,23 @@ inline std::string Export(int customers) {
     return text;
 }
 
+// Customers 1..customers in pairs that come back (1, 2, 1, 2, 3, 4, 3, 4,
+// ...): under COMMIT=BATCH no group holds more than two customers, so a
+// batch may take at most twice TIMEOUT.
+inline std::string SmallGroupsExport(int customers) {
+    std::string text = kHeader;
+    for (int c = 1; c + 1 <= customers; c += 2) {
+        for (int round = 0; round < 2; ++round) {
+            for (const int id : {c, c + 1}) {
+                text += std::to_string(id) + ";M\xFCller " + std::to_string(id) +
+                        ";;Hauptstr. 1;80331;M\xFCnchen;D;089;;;;;" + "WVW" + std::to_string(id * 10 + round) +
+                        ";Golf;12.345;M-A " + std::to_string(id) + ";24.12.2019\r\n";
+            }
+        }
+    }
+    return text;
+}
+
 // sessionLines: further lines of [SERVERINFO] ("COMMIT=SERVER\n").
 inline std::string SettingsFor(const std::string& server, const std::string& path,
                                const std::string& sessionLines = "") {

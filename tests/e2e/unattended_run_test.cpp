@@ -445,10 +445,12 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
     pidFile >> serverPid;
     ASSERT_GT(serverPid, 0);
     test::ProgramFolder program;
-    program.WriteImport(Export(3000));
     for (const auto& [mode, frozenAfter] : {std::pair{"CLIENT", 0}, {"CLIENT", 100}, {"BATCH", 0}, {"BATCH", 100}}) {
         // frozenAfter: customers shown as sent before the server stops
         SCOPED_TRACE(std::string(mode) + ", " + std::to_string(frozenAfter));
+        // A batch of n calls may take n times TIMEOUT: small ones here.
+        const bool batch = std::string(mode) == "BATCH";
+        program.WriteImport(batch ? test::SmallGroupsExport(3000) : Export(3000));
         program.WriteIni(
             test::SettingsFor(server.Server(), server.Path(), std::string("TIMEOUT = \"2\"\nCOMMIT=") + mode + "\n"));
         ProcessOptions options = test::WithPassword(server.Password());
@@ -478,7 +480,18 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
             EXPECT_GE(took, 2s);
         }
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(EndsWith(r.out, "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n")) << r.out;
+        if (batch && frozenAfter > 0) {
+            // The bound of the batch in flight: 2 seconds a call.
+            const std::size_t last = r.out.rfind("\r\nKeine Antwort vom Datenbankserver seit ");
+            ASSERT_NE(last, std::string::npos) << r.out;
+            const std::string line = r.out.substr(last + 2);
+            EXPECT_TRUE(line == "Keine Antwort vom Datenbankserver seit 2 Sekunden\r\n" ||
+                        line == "Keine Antwort vom Datenbankserver seit 4 Sekunden (Stapel von 2 Aufrufen, je 2 "
+                                "Sekunden)\r\n")
+                << line;
+        } else {
+            EXPECT_TRUE(EndsWith(r.out, "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n")) << r.out;
+        }
         EXPECT_EQ(Count(r.out, "Keine Antwort"), 1u);
         const auto lastImport =
             test::QueryDatabase(server.Dsn(), server.Password(), "SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1");
