@@ -1,5 +1,6 @@
 #include "database/call_batch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -17,6 +18,14 @@ namespace velkaro {
 #if VELKARO_HAVE_BATCH
 
 namespace {
+
+// The server's buffer for one batch: its default, or what a full batch of
+// messages of this length needs twice over, up to the server's largest.
+std::size_t BatchBufferBytes(std::size_t messageLength) {
+    constexpr std::size_t kDefault = std::size_t{16} << 20;
+    constexpr std::size_t kLargest = std::size_t{256} << 20;
+    return std::min(kLargest, std::max(kDefault, 2 * messageLength * kMaxBatchMessages));
+}
 
 // The batch on the server, reached only through this: every method that
 // talks to the server is a ServerCall by construction, as FbClient's
@@ -139,6 +148,10 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
     // Every message runs and reports its own outcome, up to the server's cap.
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR, 1);
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS, static_cast<int>(kMaxBatchMessages));
+    // Room for a full batch of the widest messages the declarations allow,
+    // twice over (the server keeps each aligned), within its limit.
+    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_BUFFER_BYTES_SIZE,
+                          static_cast<int>(BatchBufferBytes(batch->messageLength_)));
     const unsigned length = parameters->getBufferLength(&batch->status_);
     const unsigned char* buffer = parameters->getBuffer(&batch->status_);
     batch->batch_.Create(batch->istatement_, &batch->status_, batch->metadata_, length, buffer);

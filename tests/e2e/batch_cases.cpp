@@ -44,6 +44,25 @@ std::string BatchCustomers(int first, int last, int vehicles) {
     return text;
 }
 
+namespace {
+
+// INSERT_KD with every text input declared VARCHAR(8000), recording what
+// the tables show.
+std::string WideCustomerCall() {
+    std::string inputs = "P1_ID INTEGER";
+    for (int i = 2; i <= 32; ++i) {
+        const std::string name = i == 2 ? "P2_NAME1" : i == 7 ? "P7_ORT" : i == 30 ? "P30_SUCH" : "P" + std::to_string(i);
+        inputs += ", " + name + (i == 8 || i == 9 ? " INTEGER" : " VARCHAR(8000)");
+    }
+    return "ALTER PROCEDURE INSERT_KD (" + inputs +
+           ") AS BEGIN "
+           "INSERT INTO KD_CALLS (SEQ, P1_ID, P2_NAME1, P7_ORT, P30_SUCH) "
+           "VALUES (NEXT VALUE FOR CALL_SEQ, :P1_ID, :P2_NAME1, :P7_ORT, :P30_SUCH); "
+           "UPDATE OR INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (:P1_ID, :P2_NAME1, 'J') MATCHING (ID); END";
+}
+
+}  // namespace
+
 std::vector<BatchCase> BatchCases() {
     std::vector<std::string> refusals(std::begin(kRefusals), std::end(kRefusals));
     std::vector<std::string> allRefused;
@@ -76,6 +95,8 @@ std::vector<BatchCase> BatchCases() {
          "ada;1.000;M-A 1;24.12.2019\r\n"
          "33;\xC5\xA0ulc;;Hauptstr. 1;80331;Berlin;D;089;;;;;V34;\xC5\xA0koda;1.000;M-A 1;24.12.2019\r\n",
          {}},
+        // A full group of the widest messages: the server's buffer must take it.
+        {"text inputs declared VARCHAR(8000)", BatchCustomers(1, 300, 1), {WideCustomerCall()}},
         {"lines without customer or vehicle",
          BatchLine(0, "Null", "V1") + BatchLine(4, "D", "") + BatchLine(0, "", "") + BatchLine(4, "D", "V2"),
          {}},
