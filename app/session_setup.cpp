@@ -14,15 +14,15 @@ void ConfigureConnection(const Settings& settings, DatabaseConnection& connectio
     connection.SetPath(settings.databasePath);
     connection.SetPassword(settings.password);
     connection.SetCharset(settings.charset);
-    SetCallTimeout(settings.timeout, [&console, limit = settings.timeout](std::chrono::seconds bound,
-                                                                           std::size_t calls) {
-        std::u16string text = FormatText(messages::kServerTimeoutFormat, {DecimalText(bound.count())});
-        if (calls > 1) {
-            text += FormatText(messages::kBatchTimeoutFormat,
-                               {DecimalText(static_cast<long long>(calls)), DecimalText(limit.count())});
-        }
-        EndRunFromOutside(console, text);
-    });
+    SetCallTimeout(settings.timeout,
+                   [&console, limit = settings.timeout](std::chrono::seconds bound, std::size_t calls) {
+                       std::u16string text = FormatText(messages::kServerTimeoutFormat, {DecimalText(bound.count())});
+                       if (calls > 1) {
+                           text += FormatText(messages::kBatchTimeoutFormat,
+                                              {DecimalText(static_cast<long long>(calls)), DecimalText(limit.count())});
+                       }
+                       EndRunFromOutside(console, text);
+                   });
 }
 
 }  // namespace velkaro

@@ -51,7 +51,10 @@ namespace {
 std::string WideCustomerCall() {
     std::string inputs = "P1_ID INTEGER";
     for (int i = 2; i <= 32; ++i) {
-        const std::string name = i == 2 ? "P2_NAME1" : i == 7 ? "P7_ORT" : i == 30 ? "P30_SUCH" : "P" + std::to_string(i);
+        const std::string name = i == 2    ? "P2_NAME1"
+                                 : i == 7  ? "P7_ORT"
+                                 : i == 30 ? "P30_SUCH"
+                                           : "P" + std::to_string(i);
         inputs += ", " + name + (i == 8 || i == 9 ? " INTEGER" : " VARCHAR(8000)");
     }
     return "ALTER PROCEDURE INSERT_KD (" + inputs +
@@ -115,8 +118,8 @@ const char kUniquePhone[] = "CREATE UNIQUE INDEX KUNDEN_TEL1 ON KUNDEN (TEL1)";
 const char kUniqueVin[] = "CREATE UNIQUE INDEX FZG_VIN ON FZG (FGSTT1, FGSTT2)";
 
 std::string ExistingCustomer(int id, const std::string& email, const std::string& phone) {
-    return "INSERT INTO KUNDEN (ID, NAME1, EMAIL, TEL1, INAS400) VALUES (" + std::to_string(id) + ", 'Alt', '" +
-           email + "', '" + phone + "', 'J')";
+    return "INSERT INTO KUNDEN (ID, NAME1, EMAIL, TEL1, INAS400) VALUES (" + std::to_string(id) + ", 'Alt', '" + email +
+           "', '" + phone + "', 'J')";
 }
 
 }  // namespace

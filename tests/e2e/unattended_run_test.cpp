@@ -486,8 +486,9 @@ TEST(UnattendedRun, AServerThatStopsAnsweringEndsTheRunAfterTheTimeout) {
             ASSERT_NE(last, std::string::npos) << r.out;
             const std::string line = r.out.substr(last + 2);
             EXPECT_TRUE(line == "Keine Antwort vom Datenbankserver seit 2 Sekunden\r\n" ||
-                        line == "Keine Antwort vom Datenbankserver seit 4 Sekunden (Stapel von 2 Aufrufen, je 2 "
-                                "Sekunden)\r\n")
+                        line ==
+                            "Keine Antwort vom Datenbankserver seit 4 Sekunden (Stapel von 2 Aufrufen, je 2 "
+                            "Sekunden)\r\n")
                 << line;
         } else {
             EXPECT_TRUE(EndsWith(r.out, "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n")) << r.out;
