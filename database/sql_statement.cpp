@@ -219,6 +219,20 @@ SqlParam& ParamHandle::Get() const {
     return statement_->params_[index_];
 }
 
+void SqlStatement::DeclareParameters(const std::vector<DeclaredParameter>& declared) {
+    Free();
+    input_.Resize(static_cast<short>(std::max<std::size_t>(declared.size(), 1)));
+    input_.Get()->sqld = static_cast<short>(declared.size());
+    params_.reserve(declared.size());
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        XSQLVAR& var = input_.Get()->sqlvar[i];
+        var.sqltype = static_cast<short>(declared[i].type | 1);
+        var.sqllen = declared[i].length;
+        params_.emplace_back(var, declared[i].name);
+    }
+    prepared_ = true;
+}
+
 void SqlStatement::Free() noexcept {
     if (handle_ != 0 && connection_ != nullptr && connection_->IsOpen()) {
         ISC_STATUS_ARRAY status{};

@@ -97,6 +97,16 @@ public:
     // Drops the statement on the server; failures are ignored.
     void Free() noexcept;
 
+    // Parameters of the given declared types and names, with no server: for
+    // work on the binding alone (the parsing benchmark). The statement
+    // counts as prepared and must not be executed.
+    struct DeclaredParameter {
+        short type;
+        short length;
+        std::u16string name;
+    };
+    void DeclareParameters(const std::vector<DeclaredParameter>& declared);
+
     // For the tests: whether the text of now is prepared.
     bool IsPrepared() const { return prepared_; }
 

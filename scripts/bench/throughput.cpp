@@ -11,6 +11,8 @@
 
 #include "base/codepage.h"
 #include "database/sql_param.h"
+#include "database/sql_statement.h"
+#include "importpass/procedure_calls.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/line_binder.h"
@@ -42,18 +44,25 @@ int main(int argc, char** argv) {
     const std::string path = argc > 2 ? argv[2] : "/tmp/velkaro-throughput.txt";
     const std::size_t bytes = bench::WriteSampleExport(path, lines);
 
-    std::vector<XSQLVAR> vars(std::size(kDeclared));
-    std::vector<SqlParam> params;
-    params.reserve(vars.size());
-    for (std::size_t i = 0; i < vars.size(); ++i) {
-        vars[i] = XSQLVAR{};
-        vars[i].sqltype = static_cast<short>(kDeclared[i].type | 1);
-        vars[i].sqllen = kDeclared[i].length;
-        params.emplace_back(vars[i], u"P");
+    // The two calls' parameters as the test schema declares them, in the
+    // order of their markers.
+    SqlStatement customer;
+    SqlStatement vehicle;
+    std::vector<SqlStatement::DeclaredParameter> customerParams;
+    std::vector<SqlStatement::DeclaredParameter> vehicleParams;
+    for (std::size_t i = 0; i < std::size(kDeclared); ++i) {
+        if (i < kCustomerCallMarkers.size()) {
+            customerParams.push_back(
+                {kDeclared[i].type, kDeclared[i].length, std::u16string(kCustomerCallMarkers[i].marker)});
+        } else {
+            const std::size_t v = i - kCustomerCallMarkers.size();
+            vehicleParams.push_back(
+                {kDeclared[i].type, kDeclared[i].length, std::u16string(kVehicleCallMarkers[v].marker)});
+        }
     }
-    CallParameters p{&params[0],  &params[1],  &params[2],  &params[3],  &params[4],  &params[5],  &params[6],
-                     &params[7],  &params[8],  &params[9],  &params[10], &params[11], &params[12], &params[13],
-                     &params[14], &params[15], &params[16], &params[17], &params[18]};
+    customer.DeclareParameters(customerParams);
+    vehicle.DeclareParameters(vehicleParams);
+    const CallParameters p = ParametersOf(customer, vehicle);
 
     const auto start = std::chrono::steady_clock::now();
     ImportFileReader reader;
