@@ -20,12 +20,16 @@ namespace velkaro {
 namespace {
 
 // The server's buffer for one batch: its default, or what a full batch of
-// messages of this length needs twice over, up to the server's largest.
-std::size_t BatchBufferBytes(std::size_t messageLength) {
+// messages of this length needs twice over (the server keeps each
+// aligned), up to the server's largest.
+std::size_t BatchBufferBytes(std::size_t messageLength, std::size_t maxMessages) {
     constexpr std::size_t kDefault = std::size_t{16} << 20;
     constexpr std::size_t kLargest = std::size_t{256} << 20;
-    return std::min(kLargest, std::max(kDefault, 2 * messageLength * kMaxBatchMessages));
+    return std::min(kLargest, std::max(kDefault, 2 * messageLength * maxMessages));
 }
+
+// isc_batch_det_err: the server details no more failures of this batch.
+constexpr ISC_STATUS kBatchDetailsMissing = 335545172;
 
 // The batch on the server, reached only through this: every method that
 // talks to the server is a ServerCall by construction, as FbClient's
@@ -75,13 +79,16 @@ private:
 // stored values.
 class FirebirdCallBatch final : public CallBatch {
 public:
-    static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction);
+    static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction,
+                                           AfterFailure afterFailure, std::size_t maxMessages);
     ~FirebirdCallBatch() override;
 
+    std::size_t MessageLength() const override { return messageLength_; }
+    std::size_t DetailedFailures() const override { return kBatchDetailedFailures; }
     std::string TakeMessage() const override;
     void Add(const std::string& message) override;
     std::size_t Size() const override { return size_; }
-    std::vector<std::optional<DatabaseError>> Execute() override;
+    BatchOutcomes Execute() override;
 
 private:
     FirebirdCallBatch(SqlStatement& statement, DatabaseTransaction& transaction, Firebird::IMaster* master)
@@ -107,13 +114,16 @@ private:
     std::vector<unsigned> nullOffsets_;
     unsigned messageLength_ = 0;
     std::size_t size_ = 0;
+    AfterFailure afterFailure_ = AfterFailure::Continue;
 };
 
-std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction) {
+std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction,
+                                                   AfterFailure afterFailure, std::size_t maxMessages) {
     const FbClient& client = statement.connection_->Client();
     if (client.get_master_interface == nullptr || statement.handle_ == 0) return nullptr;
     auto* master = static_cast<Firebird::IMaster*>(client.get_master_interface());
     std::unique_ptr<FirebirdCallBatch> batch(new FirebirdCallBatch(statement, transaction, master));
+    batch->afterFailure_ = afterFailure;
     const ServerCall call;
     ISC_STATUS_ARRAY status{};
     client.get_statement_interface(status, &batch->istatement_, &statement.handle_);
@@ -145,13 +155,12 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
     Firebird::IXpbBuilder* parameters =
         master->getUtilInterface()->getXpbBuilder(&batch->status_, Firebird::IXpbBuilder::BATCH, nullptr, 0);
     if (batch->HasFailed()) return nullptr;
-    // Every message runs and reports its own outcome, up to the server's cap.
-    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR, 1);
-    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS, static_cast<int>(kMaxBatchMessages));
-    // Room for a full batch of the widest messages the declarations allow,
-    // twice over (the server keeps each aligned), within its limit.
+    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR,
+                          afterFailure == AfterFailure::Continue ? 1 : 0);
+    parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_DETAILED_ERRORS,
+                          static_cast<int>(kBatchDetailedFailures));
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_BUFFER_BYTES_SIZE,
-                          static_cast<int>(BatchBufferBytes(batch->messageLength_)));
+                          static_cast<int>(BatchBufferBytes(batch->messageLength_, maxMessages)));
     const unsigned length = parameters->getBufferLength(&batch->status_);
     const unsigned char* buffer = parameters->getBuffer(&batch->status_);
     batch->batch_.Create(batch->istatement_, &batch->status_, batch->metadata_, length, buffer);
@@ -190,9 +199,9 @@ void FirebirdCallBatch::ThrowStatus() const {
     throw ErrorFromStatus(statement_.connection_->Client(), status_.getErrors());
 }
 
-std::vector<std::optional<DatabaseError>> FirebirdCallBatch::Execute() {
-    std::vector<std::optional<DatabaseError>> outcomes;
-    if (size_ == 0) return outcomes;
+BatchOutcomes FirebirdCallBatch::Execute() {
+    BatchOutcomes result;
+    if (size_ == 0) return result;
     const FbClient& client = statement_.connection_->Client();
     transaction_.EnsureStarted();
     Firebird::ITransaction* transaction = nullptr;
@@ -200,39 +209,52 @@ std::vector<std::optional<DatabaseError>> FirebirdCallBatch::Execute() {
     isc_tr_handle handle = transaction_.RawHandle();
     client.get_transaction_interface(status, &transaction, &handle);
     CheckStatus(client, status);
-    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, size_);
+    const std::size_t added = size_;
+    size_ = 0;
+    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, added);
     transaction->release();
     if (HasFailed()) ThrowStatus();
     Firebird::IStatus* failure = master_->getStatus();
     std::optional<DatabaseError> broken;
-    for (unsigned i = 0; i < size_ && !broken; ++i) {
+    const unsigned executed = std::min<unsigned>(state->getSize(&status_), static_cast<unsigned>(added));
+    for (unsigned i = 0; i < executed && !broken; ++i) {
         if (state->getState(&status_, i) != Firebird::IBatchCompletionState::EXECUTE_FAILED) {
-            outcomes.emplace_back();
+            result.outcomes.emplace_back();
             continue;
         }
         failure->init();
         state->getStatus(&status_, failure, i);
-        if (HasFailed()) {
-            // A failed message without its status: never reported without its text.
-            broken = ErrorFromStatus(client, status_.getErrors());
-        } else {
-            outcomes.emplace_back(ErrorFromStatus(client, failure->getErrors()));
+        const ISC_STATUS* errors = status_.getErrors();
+        const bool missing = HasFailed() ? errors[0] == isc_arg_gds && errors[1] == kBatchDetailsMissing
+                                         : (failure->getState() & Firebird::IStatus::STATE_ERRORS) == 0;
+        if (missing) {
+            // Never reported without its text: made again in smaller batches.
+            result.detailsLost = true;
+            break;
         }
+        if (HasFailed()) {
+            broken = ErrorFromStatus(client, status_.getErrors());
+            break;
+        }
+        result.outcomes.emplace_back(ErrorFromStatus(client, failure->getErrors()));
+        if (afterFailure_ == AfterFailure::Stop) break;
     }
     failure->dispose();
     state->dispose();
-    size_ = 0;
     if (broken) throw *broken;
-    return outcomes;
+    return result;
 }
 
-std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction) {
-    return FirebirdCallBatch::Open(statement, transaction);
+std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement& statement, DatabaseTransaction& transaction,
+                                           AfterFailure afterFailure, std::size_t maxMessages) {
+    return FirebirdCallBatch::Open(statement, transaction, afterFailure, maxMessages);
 }
 
 #else
 
-std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement&, DatabaseTransaction&) { return nullptr; }
+std::unique_ptr<CallBatch> CallBatch::Open(SqlStatement&, DatabaseTransaction&, AfterFailure, std::size_t) {
+    return nullptr;
+}
 
 #endif
 

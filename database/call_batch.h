@@ -17,9 +17,26 @@ namespace velkaro {
 class SqlStatement;
 class DatabaseTransaction;
 
-// At most this many messages a batch: the server keeps the status of at
-// most 256 failed messages per execution.
-inline constexpr std::size_t kMaxBatchMessages = 256;
+// The server details the failure of at most this many messages of one
+// execution.
+inline constexpr std::size_t kBatchDetailedFailures = 256;
+
+// How a batch goes on after a failed message.
+enum class AfterFailure {
+    Continue,  // every message runs and reports its own outcome
+    Stop,      // the messages after the first failed one are not executed
+};
+
+// What an execution gave, for each message executed in order: nothing or
+// its failure. With AfterFailure::Stop the outcomes end at the first
+// failure. detailsLost: the server ran every message but did not detail
+// every failure (more than kBatchDetailedFailures); the outcomes then end
+// before the first failure without its text, and the work is to be rolled
+// back and made again in smaller batches.
+struct BatchOutcomes {
+    std::vector<std::optional<DatabaseError>> outcomes;
+    bool detailsLost = false;
+};
 
 class CallBatch {
 public:
@@ -27,18 +44,25 @@ public:
     // headers, a client library before Firebird 4, a server before 4.0, or
     // a statement whose parameters a message cannot carry. The statement
     // must be prepared and must not be executed on its own while the batch
-    // lives.
-    static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction);
+    // lives. maxMessages: the most messages one execution will hold, for
+    // the size of the server's buffer.
+    static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction,
+                                           AfterFailure afterFailure, std::size_t maxMessages);
     virtual ~CallBatch() = default;
 
+    // The bytes of one message.
+    virtual std::size_t MessageLength() const = 0;
+    // How many failed messages of one execution are detailed
+    // (kBatchDetailedFailures).
+    virtual std::size_t DetailedFailures() const = 0;
     // The statement's parameter values as they are now, as a message.
     virtual std::string TakeMessage() const = 0;
     virtual void Add(const std::string& message) = 0;
     virtual std::size_t Size() const = 0;
-    // Executes the messages added since the last execution, in order: for
-    // each, nothing or its failure. A failure of the batch as a whole is
-    // thrown.
-    virtual std::vector<std::optional<DatabaseError>> Execute() = 0;
+    // Executes the messages added since the last execution, in order, each
+    // undone alone when it fails. A failure of the batch as a whole is
+    // thrown. The messages are gone afterwards, executed or not.
+    virtual BatchOutcomes Execute() = 0;
 };
 
 }  // namespace velkaro

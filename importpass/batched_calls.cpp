@@ -1,6 +1,8 @@
 #include "importpass/batched_calls.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -31,19 +33,15 @@ BatchedCalls::BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTr
       verbose_(verbose),
       print_(std::move(print)),
       counters_(counters),
-      lastCustomer_(lastCustomer) {}
+      lastCustomer_(lastCustomer),
+      maxLines_(std::clamp<std::size_t>(
+          kMaxGroupBytes / std::max<std::size_t>(customers.MessageLength() + vehicles.MessageLength(), 1), 1,
+          kMaxGroupLines)) {}
 
 void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::optional<std::u16string>& customerRefusal,
                            const std::optional<std::u16string>& vehicleRefusal) {
     const std::int32_t id = p.id->AsInteger();
     if (id == 0) return;  // no calls, and the last customer stays
-    const bool continuesRun = !runs_.empty() && runs_.back().id == id;
-    if (!continuesRun) {
-        const bool seen = std::any_of(runs_.begin(), runs_.end(), [id](const CustomerRun& r) { return r.id == id; });
-        if (seen || (!runs_.empty() && lastCustomer_ == id)) Flush();
-    }
-    if (lines_.size() == kMaxBatchMessages) Flush();
-
     Line line;
     line.id = id;
     line.idText = p.id->AsText();
@@ -51,107 +49,128 @@ void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::opti
     line.hasVin = hasVin;
     line.customerRefusal = customerRefusal;
     line.vehicleRefusal = vehicleRefusal;
-    line.customerMessage = customers_.TakeMessage();
+    if (!customerRefusal) line.customerMessage = customers_.TakeMessage();
     if (hasVin) {
         line.vin = p.fgstt1->AsText() + p.fgstt2->AsText();
-        line.vehicleMessage = vehicles_.TakeMessage();
+        if (!vehicleRefusal) line.vehicleMessage = vehicles_.TakeMessage();
     }
     lines_.push_back(std::move(line));
-    if (runs_.empty() || runs_.back().id != id) {
-        CustomerRun run;
-        run.id = id;
-        // Sequentially no call is made for a customer equal to the last
-        // successful one, which here can only be the group's first.
-        run.needsCall = !(runs_.empty() && lastCustomer_ == id);
-        runs_.push_back(run);
-    }
-    runs_.back().lines.push_back(lines_.size() - 1);
+    if (lines_.size() >= maxLines_) Flush();
 }
 
 void BatchedCalls::Flush() {
-    while (!lines_.empty()) {
-        const std::size_t end = RunGroup();
-        KeepFrom(end);
-    }
-}
-
-std::size_t BatchedCalls::RunGroup() {
-    // Each customer's first call, up to one whose refusal, known before the
-    // call, brings a retry on its next line.
-    std::size_t end = lines_.size();
-    std::vector<CustomerRun*> called;
-    for (CustomerRun& run : runs_) {
-        if (!run.needsCall) continue;
-        Line& line = lines_[run.lines.front()];
-        line.customerCalled = true;
-        if (line.customerRefusal) {
-            // Refused as the database's refusal would be, without the call.
-            line.customerError = line.customerRefusal;
-            if (run.lines.size() > 1) {
-                end = run.lines.front() + 1;
-                break;
-            }
-            continue;
-        }
-        called.push_back(&run);
-    }
-    std::vector<std::optional<DatabaseError>> outcomes = CallCustomers(called);
-    for (;;) {
-        // The first refused customer that has more lines in the group.
-        std::size_t refused = 0;
-        while (refused < called.size() && (!outcomes[refused] || called[refused]->lines.size() == 1)) ++refused;
-        if (refused == called.size()) break;
-        end = called[refused]->lines.front() + 1;
-        if (refused + 1 == called.size()) break;
-        // The calls after it came too early: undone, and the batch made
-        // again up to it (its outcomes are those of before unless the
-        // database changed meanwhile, which the loop sees).
+    if (lines_.empty()) return;
+    const ImportCounters counters = counters_;
+    const std::optional<std::int32_t> lastCustomer = lastCustomer_;
+    if (!RunGroup(kMaxGroupLines)) {
+        // Undone, and made again with room for every failure's text.
         transaction_.RollbackRetaining();
-        called.resize(refused + 1);
-        outcomes = CallCustomers(called);
+        counters_ = counters;
+        lastCustomer_ = lastCustomer;
+        for (Line& line : lines_) {
+            line.customerCalled = false;
+            line.customerError.reset();
+            line.vehicleError.reset();
+        }
+        if (!RunGroup(vehicles_.DetailedFailures())) throw std::logic_error("a vehicle batch beyond its details");
     }
-    // The lines after the end are the next group's.
-    for (std::size_t i = end; i < lines_.size(); ++i) {
-        lines_[i].customerCalled = false;
-        lines_[i].customerError.reset();
-    }
-    for (std::size_t i = 0; i < called.size(); ++i) {
-        Line& line = lines_[called[i]->lines.front()];
-        if (!outcomes[i]) {
-            called[i]->accepted = true;
-            ++counters_.customers;
-        } else {
-            line.customerError = outcomes[i]->Message();
+    transaction_.CommitRetaining();
+    PrintGroup();
+    lines_.clear();
+}
+
+bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
+    std::optional<std::int32_t> last = lastCustomer_;
+    std::size_t next = 0;          // the first line whose customer call is not settled
+    std::size_t vehiclesSent = 0;  // the lines before it have their vehicle calls made
+    // Each customer's latest settled line.
+    std::unordered_map<std::int32_t, std::size_t> latest;
+    while (next < lines_.size()) {
+        // The calls one at a time makes from here if each is accepted, up
+        // to a refusal known before the call, or a customer with a line
+        // whose vehicle is not yet sent.
+        std::vector<std::size_t> calls;
+        std::unordered_map<std::int32_t, std::size_t> scanned;  // customers of the lines looked at
+        std::optional<std::int32_t> assumed = last;
+        std::size_t stop = next;
+        bool vehiclesFirst = false;
+        for (; stop < lines_.size(); ++stop) {
+            const Line& line = lines_[stop];
+            if (!assumed || line.id != *assumed) {
+                const auto earlier = latest.find(line.id);
+                if (scanned.contains(line.id) || (earlier != latest.end() && earlier->second >= vehiclesSent)) {
+                    vehiclesFirst = true;
+                    break;
+                }
+                if (line.customerRefusal) break;
+                calls.push_back(stop);
+                assumed = line.id;
+            }
+            scanned[line.id] = stop;
+        }
+        std::size_t settled = stop;
+        if (!calls.empty()) {
+            for (const std::size_t i : calls) customers_.Add(lines_[i].customerMessage);
+            const BatchOutcomes executed = customers_.Execute();
+            ThrowIfDatabaseWide(executed.outcomes);
+            // Up to the first refused call, which the server stopped at.
+            if (executed.outcomes.size() < calls.size()) settled = calls[executed.outcomes.size()];
+            for (std::size_t k = 0; k < executed.outcomes.size(); ++k) {
+                Line& line = lines_[calls[k]];
+                line.customerCalled = true;
+                if (!executed.outcomes[k]) {
+                    last = line.id;
+                    ++counters_.customers;
+                } else {
+                    line.customerError = executed.outcomes[k]->Message();
+                    ++counters_.errors;
+                    settled = calls[k] + 1;
+                    break;
+                }
+            }
+        }
+        if (settled == stop && stop < lines_.size() && !vehiclesFirst) {
+            // Refused as the database's refusal would be, without the call.
+            Line& line = lines_[stop];
+            line.customerCalled = true;
+            line.customerError = line.customerRefusal;
+            ++counters_.errors;
+            settled = stop + 1;
+        }
+        for (std::size_t i = next; i < settled; ++i) latest[lines_[i].id] = i;
+        next = settled;
+        if (vehiclesFirst && settled == stop) {
+            if (!CallVehicles(vehiclesSent, next, vehicleBatch)) return false;
+            vehiclesSent = next;
         }
     }
-    for (std::size_t i = 0; i < end; ++i) {
-        if (lines_[i].customerError) ++counters_.errors;
-    }
-    CallVehicles(end);
-    transaction_.CommitRetaining();
-    for (const CustomerRun& run : runs_) {
-        if (run.lines.front() < end && run.accepted) lastCustomer_ = run.id;
-    }
-    PrintGroup(end);
-    return end;
+    if (!CallVehicles(vehiclesSent, lines_.size(), vehicleBatch)) return false;
+    lastCustomer_ = last;
+    return true;
 }
 
-std::vector<std::optional<DatabaseError>> BatchedCalls::CallCustomers(const std::vector<CustomerRun*>& called) {
-    if (called.empty()) return {};
-    for (const CustomerRun* run : called) customers_.Add(lines_[run->lines.front()].customerMessage);
-    auto outcomes = customers_.Execute();
-    ThrowIfDatabaseWide(outcomes);
-    return outcomes;
-}
-
-// Every line's vehicle up to the group's end, in the order of the file:
-// each after its customer's calls on the lines up to its own.
-void BatchedCalls::CallVehicles(std::size_t end) {
+// The vehicles of the lines in [begin, end), in the order of the file.
+bool BatchedCalls::CallVehicles(std::size_t begin, std::size_t end, std::size_t vehicleBatch) {
     std::vector<Line*> called;
-    for (std::size_t i = 0; i < end; ++i) {
+    const auto execute = [&] {
+        if (called.empty()) return true;
+        const BatchOutcomes executed = vehicles_.Execute();
+        ThrowIfDatabaseWide(executed.outcomes);
+        if (executed.detailsLost) return false;
+        for (std::size_t k = 0; k < called.size(); ++k) {
+            if (!executed.outcomes.at(k)) {
+                ++counters_.vehicles;
+            } else {
+                called[k]->vehicleError = executed.outcomes[k]->Message();
+                ++counters_.errors;
+            }
+        }
+        called.clear();
+        return true;
+    };
+    for (std::size_t i = begin; i < end; ++i) {
         Line& line = lines_[i];
         if (!line.hasVin) continue;
-        line.vehicleCalled = true;
         if (line.vehicleRefusal) {
             line.vehicleError = line.vehicleRefusal;
             ++counters_.errors;
@@ -159,53 +178,24 @@ void BatchedCalls::CallVehicles(std::size_t end) {
         }
         vehicles_.Add(line.vehicleMessage);
         called.push_back(&line);
+        if (called.size() == vehicleBatch && !execute()) return false;
     }
-    if (called.empty()) return;
-    const auto outcomes = vehicles_.Execute();
-    ThrowIfDatabaseWide(outcomes);
-    for (std::size_t i = 0; i < called.size(); ++i) {
-        if (!outcomes[i]) {
-            ++counters_.vehicles;
-        } else {
-            called[i]->vehicleError = outcomes[i]->Message();
-            ++counters_.errors;
-        }
-    }
+    return execute();
 }
 
 // In file order, as one call at a time prints them.
-void BatchedCalls::PrintGroup(std::size_t end) {
-    for (std::size_t i = 0; i < end; ++i) {
-        const Line& line = lines_[i];
+void BatchedCalls::PrintGroup() {
+    for (const Line& line : lines_) {
         if (line.customerCalled) {
             if (verbose_) print_(std::u16string(messages::kImportCustomer) + line.idText);
             if (line.customerError)
                 print_(FormatText(messages::kCustomerErrorFormat, {line.idText, *line.customerError}));
         }
-        if (line.vehicleCalled) {
+        if (line.hasVin) {
             if (verbose_) print_(std::u16string(messages::kImportVehicle) + line.vin);
             if (line.vehicleError)
                 print_(FormatText(messages::kVehicleErrorFormat, {line.kdidText, *line.vehicleError}));
         }
-    }
-}
-
-// The rest of a customer cut at the end needs its call again (refused
-// there), unless it continues the last successful customer.
-void BatchedCalls::KeepFrom(std::size_t end) {
-    std::vector<Line> rest(std::make_move_iterator(lines_.begin() + static_cast<std::ptrdiff_t>(end)),
-                           std::make_move_iterator(lines_.end()));
-    lines_.clear();
-    runs_.clear();
-    for (Line& line : rest) {
-        if (runs_.empty() || runs_.back().id != line.id) {
-            CustomerRun run;
-            run.id = line.id;
-            run.needsCall = !(runs_.empty() && lastCustomer_ == line.id);
-            runs_.push_back(run);
-        }
-        runs_.back().lines.push_back(lines_.size());
-        lines_.push_back(std::move(line));
     }
 }
 

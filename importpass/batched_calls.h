@@ -1,18 +1,19 @@
 // The procedure calls of COMMIT=BATCH: the same calls, values, outcomes,
-// counters and lines as one call at a time, made in groups of up to 256
+// counters and lines as one call at a time, made in groups of up to 4096
 // lines, each group committed with commit retaining and its lines printed
 // after that commit.
 //
-// Within a group the customer calls go first, each customer's first one,
-// in the order of the file; then the vehicle calls, in the order of the
-// file. A refused customer with more lines in the group retries on its
-// next line, and one at a time makes that retry before any later line's
-// call: so the group ends at the refused line, and where calls of later
-// customers were already made in the same batch, they are rolled back and
-// the batch is made again up to the refused call. A group is also cut
-// before a customer number that comes back after others (or equals the
-// last successful customer before the group), whose call would depend on
-// an outcome not yet known.
+// The customer calls go to the server in the order one at a time makes
+// them. A batch holds the calls one at a time would make if each were
+// accepted, and the server stops it at the first refused one; the next
+// batch goes on from there as one at a time would, with the refused
+// customer's retry on its next line first. The vehicle calls go in the
+// order of the file, in batches between the customer batches: every
+// vehicle of a customer's line before that customer's next call, so that
+// each customer's own calls keep the order of the file; calls of different
+// customers may reach the server in another order. A group whose vehicle
+// batch fails more calls than the server details is rolled back and made
+// again with vehicle batches small enough for every text.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,13 @@ class CallBatch;
 class DatabaseTransaction;
 struct ImportCounters;
 
+// At most this many lines a group, and this many bytes of their messages.
+inline constexpr std::size_t kMaxGroupLines = 4096;
+inline constexpr std::size_t kMaxGroupBytes = std::size_t{8} << 20;
+
 class BatchedCalls {
 public:
+    // customers: stops at its first failure; vehicles: goes on.
     BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTransaction& transaction, bool verbose,
                  std::function<void(std::u16string_view)> print, ImportCounters& counters,
                  std::optional<std::int32_t>& lastCustomer);
@@ -53,31 +59,21 @@ private:
         std::u16string kdidText;
         std::u16string vin;
         bool hasVin = false;
-        std::string customerMessage;
-        std::string vehicleMessage;
-        bool customerCalled = false;
-        bool vehicleCalled = false;
-        std::optional<std::u16string> customerError;
-        std::optional<std::u16string> vehicleError;
         std::optional<std::u16string> customerRefusal;
         std::optional<std::u16string> vehicleRefusal;
-    };
-    // Consecutive lines of one customer in the group.
-    struct CustomerRun {
-        std::int32_t id = 0;
-        std::vector<std::size_t> lines;
-        bool needsCall = true;  // false when it continues the last successful customer
-        bool accepted = false;
+        std::string customerMessage;
+        std::string vehicleMessage;
+        // What one at a time made and met.
+        bool customerCalled = false;
+        std::optional<std::u16string> customerError;
+        std::optional<std::u16string> vehicleError;
     };
 
-    // Makes the calls of the group's first lines, up to where it must end;
-    // returns that end (a count of lines).
-    std::size_t RunGroup();
-    std::vector<std::optional<DatabaseError>> CallCustomers(const std::vector<CustomerRun*>& called);
-    void CallVehicles(std::size_t end);
-    void PrintGroup(std::size_t end);
-    // The lines after a group's end, as the next group.
-    void KeepFrom(std::size_t end);
+    // The group's calls with vehicle batches of at most vehicleBatch
+    // messages; false where the server did not detail every failure of one.
+    bool RunGroup(std::size_t vehicleBatch);
+    bool CallVehicles(std::size_t begin, std::size_t end, std::size_t vehicleBatch);
+    void PrintGroup();
 
     CallBatch& customers_;
     CallBatch& vehicles_;
@@ -86,8 +82,8 @@ private:
     std::function<void(std::u16string_view)> print_;
     ImportCounters& counters_;
     std::optional<std::int32_t>& lastCustomer_;
+    std::size_t maxLines_;
     std::vector<Line> lines_;
-    std::vector<CustomerRun> runs_;
 };
 
 }  // namespace velkaro

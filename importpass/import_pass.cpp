@@ -71,8 +71,9 @@ ImportCounters ImportPass::Run() {
         std::unique_ptr<CallBatch> vehicles;
         if (inputs_.transaction.Batches()) {
             const BatchOpener& open = inputs_.openBatch ? inputs_.openBatch : BatchOpener(CallBatch::Open);
-            customers = open(customer_, inputs_.transaction);
-            if (customers) vehicles = open(vehicle_, inputs_.transaction);
+            // A refused customer changes which calls follow: its batch stops there.
+            customers = open(customer_, inputs_.transaction, AfterFailure::Stop, kMaxGroupLines);
+            if (customers) vehicles = open(vehicle_, inputs_.transaction, AfterFailure::Continue, kMaxGroupLines);
             if (!vehicles) {
                 customers.reset();
                 if (inputs_.verbose) Print(messages::kNoBatches);

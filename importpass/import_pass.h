@@ -10,19 +10,20 @@
 #include <string_view>
 
 #include "base/local_date_time.h"
+#include "database/call_batch.h"
 #include "importfile/column_map.h"
 #include "importfile/date_reading.h"
 
 namespace velkaro {
 
-class CallBatch;
 class DatabaseTransaction;
 class ImportFileReader;
 class SqlStatement;
 
 // Makes the batch of a prepared statement, or null where batches cannot be
 // had (CallBatch::Open's rule).
-using BatchOpener = std::function<std::unique_ptr<CallBatch>(SqlStatement&, DatabaseTransaction&)>;
+using BatchOpener =
+    std::function<std::unique_ptr<CallBatch>(SqlStatement&, DatabaseTransaction&, AfterFailure, std::size_t)>;
 
 struct ImportPassInputs {
     SqlStatement& customerStatement;

@@ -24,7 +24,7 @@ struct InProcessRun {
     test::EndState end;
 };
 
-InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbose) {
+InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbose, const BatchOpener& opener) {
     test::BatchCaseDatabase db(c);
     const test::TempDir dir;
     const std::string import = dir.Write("import.txt", test::kHeader + c.lines);
@@ -39,7 +39,7 @@ InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbo
     env.password = password.c_str();
     env.dateSettings = {DateOrder::DayMonthYear, u'.'};
     env.today = [] { return std::chrono::year{2025} / 6 / 15; };
-    env.openBatch = test::SerialCallBatch::Open;
+    env.openBatch = opener;
     InProcessRun run;
     run.exitCode = velkaro::Run(env);
     for (const std::u16string& line : console.lines) run.out += EncodeUtf8(line) + "\n";
@@ -48,10 +48,11 @@ InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbo
     return run;
 }
 
-void ExpectSameRun(const test::BatchCase& c, bool verbose) {
+void ExpectSameRun(const test::BatchCase& c, bool verbose,
+                   const BatchOpener& opener = test::SerialCallBatch::Opener(kBatchDetailedFailures)) {
     SCOPED_TRACE(c.what + (verbose ? ", -v" : ", quiet"));
-    const InProcessRun client = RunInProcess("CLIENT", c, verbose);
-    const InProcessRun batch = RunInProcess("BATCH", c, verbose);
+    const InProcessRun client = RunInProcess("CLIENT", c, verbose, opener);
+    const InProcessRun batch = RunInProcess("BATCH", c, verbose, opener);
     EXPECT_EQ(test::WithoutTransactionNumbers(batch.out), test::WithoutTransactionNumbers(client.out));
     EXPECT_EQ(batch.exitCode, client.exitCode);
     test::ExpectSameEndState(batch.end, client.end);
@@ -67,6 +68,17 @@ TEST(BatchRules, BatchesMakeTheCallsOfOneAtATimeWithTheSameOutput) {
 
 TEST(BatchRules, RandomExportsWithLinkedRulesStoreWhatOneAtATimeStores) {
     for (const test::BatchCase& c : test::RandomLinkedCases(30)) ExpectSameRun(c, true);
+}
+
+// A vehicle batch in which more calls fail than the server details is
+// undone, and the group made again with batches small enough for every
+// text: the same lines and rows.
+TEST(BatchRules, AGroupWithMoreFailuresThanTheServerDetailsIsMadeAgain) {
+    const std::vector<test::BatchCase> all = test::BatchCases();
+    for (const test::BatchCase& c : all) {
+        if (c.what == "refusals of every kind" || c.what == "more refusals in a group than a batch reports")
+            ExpectSameRun(c, true, test::SerialCallBatch::Opener(3));
+    }
 }
 
 }  // namespace

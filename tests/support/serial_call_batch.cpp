@@ -4,35 +4,56 @@
 
 namespace velkaro::test {
 
-std::unique_ptr<CallBatch> SerialCallBatch::Open(SqlStatement& statement, DatabaseTransaction&) {
-    return std::make_unique<SerialCallBatch>(statement);
+std::unique_ptr<CallBatch> SerialCallBatch::Open(SqlStatement& statement, DatabaseTransaction&,
+                                                 AfterFailure afterFailure, std::size_t) {
+    return std::make_unique<SerialCallBatch>(statement, afterFailure, kBatchDetailedFailures);
 }
+
+std::function<std::unique_ptr<CallBatch>(SqlStatement&, DatabaseTransaction&, AfterFailure, std::size_t)>
+SerialCallBatch::Opener(std::size_t detailedFailures) {
+    return [detailedFailures](SqlStatement& statement, DatabaseTransaction&, AfterFailure afterFailure,
+                              std::size_t) -> std::unique_ptr<CallBatch> {
+        return std::make_unique<SerialCallBatch>(statement, afterFailure, detailedFailures);
+    };
+}
+
+std::size_t SerialCallBatch::MessageLength() const { return statement_.SaveParameters().size(); }
 
 std::string SerialCallBatch::TakeMessage() const { return statement_.SaveParameters(); }
 
-std::vector<std::optional<DatabaseError>> SerialCallBatch::Execute() {
-    std::vector<std::optional<DatabaseError>> outcomes;
+BatchOutcomes SerialCallBatch::Execute() {
+    BatchOutcomes result;
     std::optional<DatabaseError> broken;
     // A batch leaves the statement's values alone: the caller may have bound
     // the next line already.
     const std::string bound = statement_.SaveParameters();
     for (const std::string& message : messages_) {
         if (broken) {
-            outcomes.push_back(broken);
+            result.outcomes.push_back(broken);
             continue;
         }
         statement_.RestoreParameters(message);
         try {
             statement_.ExecuteUncommitted();
-            outcomes.emplace_back();
+            result.outcomes.emplace_back();
         } catch (const DatabaseError& failure) {
             if (failure.PoisonsSession()) broken = failure;
-            outcomes.emplace_back(failure);
+            result.outcomes.emplace_back(failure);
+            if (afterFailure_ == AfterFailure::Stop) break;
         }
     }
     messages_.clear();
     statement_.RestoreParameters(bound);
-    return outcomes;
+    // Every message ran; the outcomes end before the first failure the
+    // server would not detail.
+    std::size_t failures = 0;
+    for (std::size_t i = 0; i < result.outcomes.size() && !broken; ++i) {
+        if (result.outcomes[i] && ++failures > detailedFailures_) {
+            result.outcomes.resize(i);
+            result.detailsLost = true;
+        }
+    }
+    return result;
 }
 
 }  // namespace velkaro::test
