@@ -12,10 +12,10 @@
 #include "base/codepage.h"
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
-#include "importpass/procedure_calls.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/line_binder.h"
+#include "importpass/procedure_calls.h"
 #include "scripts/bench/sample_export.h"
 
 using namespace velkaro;
