@@ -33,8 +33,9 @@ inline std::string Export(int customers) {
 }
 
 // Customers 1..customers in pairs that come back (1, 2, 1, 2, 3, 4, 3, 4,
-// ...): under COMMIT=BATCH no group holds more than two customers, so a
-// batch may take at most twice TIMEOUT.
+// ...): under COMMIT=BATCH a customer's next call waits for its earlier
+// vehicles, so no batch holds more than two calls and none may take more
+// than twice TIMEOUT.
 inline std::string SmallGroupsExport(int customers) {
     std::string text = kHeader;
     for (int c = 1; c + 1 <= customers; c += 2) {

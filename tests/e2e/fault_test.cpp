@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "importpass/batched_calls.h"
 #include "tests/e2e/export_fixture.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/support/private_server.h"
@@ -50,7 +51,7 @@ TEST_P(KilledMidImport, KeepsEveryCallAndASecondRunCompletes) {
         // A group's lines are printed after its commit: every printed call is
         // committed, and at most the group being printed beyond them.
         EXPECT_GE(recorded, announced);
-        EXPECT_LE(recorded, announced + 256);
+        EXPECT_LE(recorded, announced + static_cast<long>(kMaxGroupLines));
     } else {
         // Every call announced before the kill is committed, but perhaps the last.
         EXPECT_GE(recorded, announced - 1);
