@@ -94,9 +94,14 @@ bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
         std::optional<std::int32_t> assumed = last;
         std::size_t stop = next;
         bool vehiclesFirst = false;
+        bool full = false;
         for (; stop < lines_.size(); ++stop) {
             const Line& line = lines_[stop];
             if (!assumed || line.id != *assumed) {
+                if (calls.size() == customerBatch_) {
+                    full = true;
+                    break;
+                }
                 const auto earlier = latest.find(line.id);
                 if (scanned.contains(line.id) || (earlier != latest.end() && earlier->second >= vehiclesSent)) {
                     vehiclesFirst = true;
@@ -115,6 +120,13 @@ bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
             ThrowIfDatabaseWide(executed.outcomes);
             // Up to the first refused call, which the server stopped at.
             if (executed.outcomes.size() < calls.size()) settled = calls[executed.outcomes.size()];
+            // The calls after a refused one are sent for nothing: the next
+            // batch holds about twice as many as this one made, and grows
+            // again while none is refused.
+            const bool stopped = executed.outcomes.size() < calls.size() ||
+                                 (!executed.outcomes.empty() && executed.outcomes.back().has_value());
+            customerBatch_ = stopped ? std::max<std::size_t>(16, 2 * executed.outcomes.size())
+                                     : std::min(kMaxGroupLines, 2 * customerBatch_);
             for (std::size_t k = 0; k < executed.outcomes.size(); ++k) {
                 Line& line = lines_[calls[k]];
                 line.customerCalled = true;
@@ -129,7 +141,7 @@ bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
                 }
             }
         }
-        if (settled == stop && stop < lines_.size() && !vehiclesFirst) {
+        if (settled == stop && stop < lines_.size() && !vehiclesFirst && !full) {
             // Refused as the database's refusal would be, without the call.
             Line& line = lines_[stop];
             line.customerCalled = true;

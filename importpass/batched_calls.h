@@ -83,6 +83,8 @@ private:
     ImportCounters& counters_;
     std::optional<std::int32_t>& lastCustomer_;
     std::size_t maxLines_;
+    // The most customer calls the next batch holds.
+    std::size_t customerBatch_ = kMaxGroupLines;
     std::vector<Line> lines_;
 };
 
