@@ -553,21 +553,35 @@ private:
     std::string path_;
 };
 
+void ExpectADiskThatFillsUpEndsTheRunOnce(const char* mode);
+
+// Under BATCH too, where refused customers stand in the same batches: the
+// failure's block carries the failure's text alone.
 TEST(UnattendedRun, ADatabaseDiskThatFillsUpEndsTheRunOnce) {
+    for (const char* mode : {"CLIENT", "BATCH"}) {
+        SCOPED_TRACE(mode);
+        ExpectADiskThatFillsUpEndsTheRunOnce(mode);
+    }
+}
+
+void ExpectADiskThatFillsUpEndsTheRunOnce(const char* mode) {
     test::PrivateServer server;
     const SmallFileSystem small(server.Folder() + "/small", "3m");
     const std::string path = server.Folder() + "/small/full.fdb";
     test::CreateSchemaDatabase(server.Server() + ":" + path, server.Password());
+    test::ExecuteOnDatabase(server.Server() + ":" + path, server.Password(),
+                            "INSERT INTO FAIL_KD (ID, MELDUNG) VALUES (3, 'Kunde drei gesperrt')");
     test::ProgramFolder program;
-    program.WriteIni(SettingsFor(server.Server(), path));
+    program.WriteIni(SettingsFor(server.Server(), path, std::string("COMMIT=") + mode + "\n"));
     program.WriteImport(Export(6000));
     ProcessOptions options = WithPassword(server.Password());
     options.timeoutSeconds = 180;
     const ProcessResult r = program.Run({}, options);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1);
-    // One failure block for the whole database, not one per record left.
-    EXPECT_EQ(Count(r.out, "ISC ERROR CODE:"), 1u) << r.out.substr(0, 3000);
+    // One failure block for the whole database, not one per record left,
+    // beside the two of customer 3's vehicles.
+    EXPECT_EQ(Count(r.out, "ISC ERROR CODE:"), 3u) << r.out.substr(0, 3000);
     // The server reports the write error or, where the disk fills in other
     // writes (Firebird 4), ends the attachment, its log holding the write
     // error: one failure of the whole database either way. The private
@@ -575,8 +589,12 @@ TEST(UnattendedRun, ADatabaseDiskThatFillsUpEndsTheRunOnce) {
     const bool reported = r.out.find("No space left on device") != std::string::npos;
     const bool dropped = r.out.find("Error reading data from the connection") != std::string::npos;
     EXPECT_TRUE(reported || dropped) << r.out.substr(0, 3000);
-    EXPECT_EQ(r.out.find("Fehler in Kunde:"), std::string::npos);
-    EXPECT_EQ(r.out.find("Fehler in Fzg:"), std::string::npos);
+    // Customer 3's refusal, its vehicle's, and nothing after them but the failure.
+    const std::size_t block = r.out.find("ISC ERROR CODE:", r.out.rfind("Fehler in Fzg: 3 Meldung:") + 30);
+    ASSERT_NE(block, std::string::npos) << r.out.substr(0, 3000);
+    EXPECT_EQ(r.out.find("Kunde drei gesperrt", block), std::string::npos) << r.out.substr(block);
+    EXPECT_EQ(r.out.find("Fehler in Kunde:", block), std::string::npos) << r.out.substr(block);
+    EXPECT_EQ(r.out.find("Fehler in Fzg:", block), std::string::npos) << r.out.substr(block);
 }
 
 TEST(UnattendedRun, AServerTextOfSeveralLinesKeepsTheConsolesLineEnds) {
