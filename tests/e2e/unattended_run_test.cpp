@@ -580,8 +580,10 @@ void ExpectADiskThatFillsUpEndsTheRunOnce(const char* mode) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1);
     // One failure block for the whole database, not one per record left,
-    // beside the two of customer 3's vehicles.
-    EXPECT_EQ(Count(r.out, "ISC ERROR CODE:"), 3u) << r.out.substr(0, 3000);
+    // beside those of customer 3's vehicles where their group was committed
+    // before the disk filled.
+    EXPECT_EQ(Count(r.out, "ISC ERROR CODE:") - Count(r.out, "Fehler in Fzg: 3 Meldung: ISC ERROR CODE:"), 1u)
+        << r.out.substr(0, 3000);
     // The server reports the write error or, where the disk fills in other
     // writes (Firebird 4), ends the attachment, its log holding the write
     // error: one failure of the whole database either way. The private
@@ -589,9 +591,10 @@ void ExpectADiskThatFillsUpEndsTheRunOnce(const char* mode) {
     const bool reported = r.out.find("No space left on device") != std::string::npos;
     const bool dropped = r.out.find("Error reading data from the connection") != std::string::npos;
     EXPECT_TRUE(reported || dropped) << r.out.substr(0, 3000);
-    // Customer 3's refusal, its vehicle's, and nothing after them but the failure.
-    const std::size_t block = r.out.find("ISC ERROR CODE:", r.out.rfind("Fehler in Fzg: 3 Meldung:") + 30);
+    // The failure's block is the last, and holds its own text alone.
+    const std::size_t block = r.out.rfind("ISC ERROR CODE:");
     ASSERT_NE(block, std::string::npos) << r.out.substr(0, 3000);
+    EXPECT_NE(r.out.rfind("Meldung: ", block) + 9, block) << r.out.substr(0, 3000);
     EXPECT_EQ(r.out.find("Kunde drei gesperrt", block), std::string::npos) << r.out.substr(block);
     EXPECT_EQ(r.out.find("Fehler in Kunde:", block), std::string::npos) << r.out.substr(block);
     EXPECT_EQ(r.out.find("Fehler in Fzg:", block), std::string::npos) << r.out.substr(block);
