@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -90,7 +91,7 @@ bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
         // to a refusal known before the call, or a customer with a line
         // whose vehicle is not yet sent.
         std::vector<std::size_t> calls;
-        std::unordered_map<std::int32_t, std::size_t> scanned;  // customers of the lines looked at
+        std::unordered_set<std::int32_t> scanned;  // customers of the lines looked at
         std::optional<std::int32_t> assumed = last;
         std::size_t stop = next;
         bool vehiclesFirst = false;
@@ -111,7 +112,7 @@ bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
                 calls.push_back(stop);
                 assumed = line.id;
             }
-            scanned[line.id] = stop;
+            scanned.insert(line.id);
         }
         std::size_t settled = stop;
         if (!calls.empty()) {

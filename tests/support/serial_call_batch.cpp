@@ -4,11 +4,6 @@
 
 namespace velkaro::test {
 
-std::unique_ptr<CallBatch> SerialCallBatch::Open(SqlStatement& statement, DatabaseTransaction&,
-                                                 AfterFailure afterFailure, std::size_t) {
-    return std::make_unique<SerialCallBatch>(statement, afterFailure, kBatchDetailedFailures);
-}
-
 std::function<std::unique_ptr<CallBatch>(SqlStatement&, DatabaseTransaction&, AfterFailure, std::size_t)>
 SerialCallBatch::Opener(std::size_t detailedFailures) {
     return [detailedFailures](SqlStatement& statement, DatabaseTransaction&, AfterFailure afterFailure,

@@ -27,8 +27,6 @@ public:
     SerialCallBatch(SqlStatement& statement, AfterFailure afterFailure, std::size_t detailedFailures)
         : statement_(statement), afterFailure_(afterFailure), detailedFailures_(detailedFailures) {}
     // For RunEnvironment::openBatch.
-    static std::unique_ptr<CallBatch> Open(SqlStatement& statement, DatabaseTransaction& transaction,
-                                           AfterFailure afterFailure, std::size_t maxMessages);
     static std::function<std::unique_ptr<CallBatch>(SqlStatement&, DatabaseTransaction&, AfterFailure, std::size_t)>
     Opener(std::size_t detailedFailures);
 
