@@ -513,7 +513,9 @@ TEST(UnattendedRun, AFrozenClientIsNoSilentServer) {
         SCOPED_TRACE(mode);
         ImportSetup setup(1500, std::string("TIMEOUT=2\nCOMMIT=") + mode + "\n");
         ProcessOptions options = WithServerPassword();
-        options.timeoutSeconds = 120;
+        // Only the harness's guard: a whole import beside the heavy batch
+        // tests of a loaded machine took more than 120 s.
+        options.timeoutSeconds = 500;
         int frozen = 0;
         options.onOutput = [&](const std::string& out, pid_t child) {
             const std::size_t thresholds[] = {200, 600, 1000};
