@@ -30,6 +30,8 @@ std::size_t BatchBufferBytes(std::size_t messageLength, std::size_t maxMessages)
 
 // isc_batch_det_err: the server details no more failures of this batch.
 constexpr ISC_STATUS kBatchDetailsMissing = 335545172;
+// isc_batch_too_big: the messages do not fit the server's buffer.
+constexpr ISC_STATUS kBatchTooBig = 335545198;
 
 // The batch on the server, reached only through this: every method that
 // talks to the server is a ServerCall by construction, as FbClient's
@@ -57,6 +59,11 @@ public:
                                              std::size_t calls) {
         const ServerCall call(calls);
         return batch_->execute(status, transaction);
+    }
+    // Drops the messages added since the last execution, here and on the server.
+    void Cancel(Firebird::CheckStatusWrapper* status) {
+        const ServerCall call;
+        batch_->cancel(status);
     }
     // Closes the batch on the server; where that fails, only the local object goes.
     void Close(Firebird::CheckStatusWrapper* status) noexcept {
@@ -86,8 +93,8 @@ public:
     std::size_t MessageLength() const override { return messageLength_; }
     std::size_t DetailedFailures() const override { return kBatchDetailedFailures; }
     std::string TakeMessage() const override;
-    void Add(const std::string& message) override;
-    std::size_t Size() const override { return size_; }
+    void Add(const std::string& message) override { pending_.push_back(&message); }
+    std::size_t Size() const override { return pending_.size(); }
     BatchOutcomes Execute() override;
 
 private:
@@ -98,7 +105,15 @@ private:
           master_(master),
           status_(master->getStatus()) {}
     bool HasFailed() const { return (status_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+    bool TooBig() const { return HasFailed() && status_.getErrors()[1] == kBatchTooBig; }
     [[noreturn]] void ThrowStatus() const;
+    // The messages in as many executions as the server's buffer needs: the
+    // server refuses some as too many, or executes only as many as fit.
+    BatchOutcomes ExecuteInParts(Firebird::ITransaction* transaction, const std::string* const* messages,
+                                 std::size_t count);
+    // Nothing where the server found the messages too many.
+    std::optional<BatchOutcomes> ExecuteOnce(Firebird::ITransaction* transaction, const std::string* const* messages,
+                                             std::size_t count);
 
     SqlStatement& statement_;
     // The statement's parameters when the batch was made: messages are laid
@@ -113,7 +128,8 @@ private:
     std::vector<unsigned> offsets_;
     std::vector<unsigned> nullOffsets_;
     unsigned messageLength_ = 0;
-    std::size_t size_ = 0;
+    // Added and not yet executed; the caller keeps them until the execution.
+    std::vector<const std::string*> pending_;
     AfterFailure afterFailure_ = AfterFailure::Continue;
 };
 
@@ -189,19 +205,14 @@ std::string FirebirdCallBatch::TakeMessage() const {
     return message;
 }
 
-void FirebirdCallBatch::Add(const std::string& message) {
-    batch_.Add(&status_, message.data());
-    if (HasFailed()) ThrowStatus();
-    ++size_;
-}
-
 void FirebirdCallBatch::ThrowStatus() const {
     throw ErrorFromStatus(statement_.connection_->Client(), status_.getErrors());
 }
 
 BatchOutcomes FirebirdCallBatch::Execute() {
-    BatchOutcomes result;
-    if (size_ == 0) return result;
+    std::vector<const std::string*> messages;
+    messages.swap(pending_);
+    if (messages.empty()) return {};
     const FbClient& client = statement_.connection_->Client();
     transaction_.EnsureStarted();
     Firebird::ITransaction* transaction = nullptr;
@@ -209,14 +220,63 @@ BatchOutcomes FirebirdCallBatch::Execute() {
     isc_tr_handle handle = transaction_.RawHandle();
     client.get_transaction_interface(status, &transaction, &handle);
     CheckStatus(client, status);
-    const std::size_t added = size_;
-    size_ = 0;
-    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, added);
-    transaction->release();
-    if (HasFailed()) ThrowStatus();
+    struct Release {
+        Firebird::ITransaction* transaction;
+        ~Release() { transaction->release(); }
+    } release{transaction};
+    return ExecuteInParts(transaction, messages.data(), messages.size());
+}
+
+BatchOutcomes FirebirdCallBatch::ExecuteInParts(Firebird::ITransaction* transaction, const std::string* const* messages,
+                                                std::size_t count) {
+    BatchOutcomes result;
+    std::size_t done = 0;
+    while (done < count) {
+        std::optional<BatchOutcomes> part = ExecuteOnce(transaction, messages + done, count - done);
+        if (!part || (part->outcomes.empty() && !part->detailsLost)) {
+            // Too many for the server's buffer, or none of them executed:
+            // the first half on its own, then the rest.
+            if (count - done == 1) {
+                if (!part) ThrowStatus();
+                throw std::logic_error("a batch of one message that the server did not execute");
+            }
+            part = ExecuteInParts(transaction, messages + done, (count - done) / 2);
+        }
+        done += part->outcomes.size();
+        for (auto& outcome : part->outcomes) result.outcomes.push_back(std::move(outcome));
+        result.detailsLost = part->detailsLost;
+        const bool stopped =
+            afterFailure_ == AfterFailure::Stop && !result.outcomes.empty() && result.outcomes.back().has_value();
+        if (result.detailsLost || stopped) break;
+    }
+    return result;
+}
+
+std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransaction* transaction,
+                                                            const std::string* const* messages, std::size_t count) {
+    // Cancels the messages added so far where the server found them too
+    // many, and throws any other failure.
+    const auto droppedAsTooBig = [&]() -> bool {
+        if (!TooBig()) ThrowStatus();
+        Firebird::CheckStatusWrapper cancelled(master_->getStatus());
+        batch_.Cancel(&cancelled);
+        const bool failed = (cancelled.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+        cancelled.dispose();
+        if (failed) ThrowStatus();
+        return true;
+    };
+    status_.init();
+    for (std::size_t i = 0; i < count; ++i) {
+        batch_.Add(&status_, messages[i]->data());
+        if (HasFailed() && droppedAsTooBig()) return std::nullopt;
+    }
+    const FbClient& client = statement_.connection_->Client();
+    BatchOutcomes result;
+    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, count);
+    if (HasFailed() && droppedAsTooBig()) return std::nullopt;
     Firebird::IStatus* failure = master_->getStatus();
     std::optional<DatabaseError> broken;
-    const unsigned executed = std::min<unsigned>(state->getSize(&status_), static_cast<unsigned>(added));
+    const unsigned executed = std::min<unsigned>(state->getSize(&status_), static_cast<unsigned>(count));
     for (unsigned i = 0; i < executed && !broken; ++i) {
         if (state->getState(&status_, i) != Firebird::IBatchCompletionState::EXECUTE_FAILED) {
             result.outcomes.emplace_back();

@@ -57,11 +57,13 @@ public:
     virtual std::size_t DetailedFailures() const = 0;
     // The statement's parameter values as they are now, as a message.
     virtual std::string TakeMessage() const = 0;
+    // The message stays the caller's and must live until the execution.
     virtual void Add(const std::string& message) = 0;
     virtual std::size_t Size() const = 0;
     // Executes the messages added since the last execution, in order, each
-    // undone alone when it fails. A failure of the batch as a whole is
-    // thrown. The messages are gone afterwards, executed or not.
+    // undone alone when it fails; where the server finds them too many for
+    // its buffer, in halves (and so on). A failure of the batch as a whole
+    // is thrown. The messages are gone afterwards, executed or not.
     virtual BatchOutcomes Execute() = 0;
 };
 

@@ -10,6 +10,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "sample_line.h"
+
 static ISC_STATUS_ARRAY status;
 
 static void check(const char* what) {
@@ -81,15 +83,6 @@ static void exec_commit(isc_tr_handle* tr, isc_stmt_handle* stmt, Call* call) {
     check("commit retaining");
 }
 
-static unsigned crc16(const char* s) {
-    unsigned crc = 0;
-    for (; *s; ++s) {
-        crc ^= (unsigned)(unsigned char)*s << 8;
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
-    }
-    return crc;
-}
-
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     /* Without ISC_PASSWORD the attach goes out with an empty one and fails. */
@@ -141,79 +134,30 @@ int main(int argc, char** argv) {
     if (!fgets(line, sizeof line, in)) return 1;
     long last = -999999999, customers = 0;
     while (fgets(line, sizeof line, in)) {
-        char* f[17] = {0};
-        int count = 0;
-        line[strcspn(line, "\r\n")] = 0;
-        /* Cut at semicolons outside double quotes; drop enclosing quotes. */
-        int quoted = 0;
-        char* start = line;
-        for (char* p = line;; ++p) {
-            if (*p == '"') quoted = !quoted;
-            if ((*p == ';' && !quoted) || *p == 0) {
-                const int end = *p == 0;
-                *p = 0;
-                if (count < 17) {
-                    size_t len = strlen(start);
-                    if (len > 2 && start[0] == '"' && start[len - 1] == '"') {
-                        start[len - 1] = 0;
-                        ++start;
-                    }
-                    f[count++] = start;
-                }
-                start = p + 1;
-                if (end) break;
-            }
-        }
-        for (int i = count; i < 17; ++i) f[i] = "";
+        const char* f[kSampleFields];
+        sample_split(line, f);
         long id = atol(f[0]);
         if (id == 0) continue;
         if (id != last) {
-            char such[11];
-            snprintf(such, sizeof such, "%s", f[1]);
-            for (char* p = such; *p; ++p)
-                if (*p >= 'a' && *p <= 'z') *p -= 32;
+            SampleCustomer c;
+            sample_customer(f, &c);
             set_int(&kdCall, 0, (ISC_LONG)id);
-            set_text(&kdCall, 1, f[1]);
-            set_text(&kdCall, 2, f[2]);
-            set_text(&kdCall, 3, f[3]);
-            set_text(&kdCall, 4, f[6]);
-            set_text(&kdCall, 5, f[4]);
-            set_text(&kdCall, 6, f[5]);
-            set_text(&kdCall, 7, *f[8] ? f[8] : f[7]);
-            set_text(&kdCall, 8, *f[10] ? f[10] : f[9]);
-            set_text(&kdCall, 9, f[11]);
-            set_text(&kdCall, 10, such);
+            for (int i = 0; i < kCustomerTexts; ++i) set_text(&kdCall, i + 1, c.text[i]);
             if (exec_call(&tr, &kd, &kdCall)) {
                 last = id;
                 ++customers;
             }
         }
-        if (!*f[12]) continue;
-        char part1[11], part2[8], km[16], plate[64];
-        snprintf(part1, sizeof part1, "%s", f[12]);
-        snprintf(part2, sizeof part2, "%s", strlen(f[12]) > 10 ? f[12] + 10 : "");
-        int k = 0;
-        for (char* p = f[14]; *p && k < 15; ++p)
-            if (*p >= '0' && *p <= '9') km[k++] = *p;
-        km[k] = 0;
-        k = 0;
-        for (char* p = f[15]; *p && k < 63; ++p)
-            if (*p != ' ' && *p != '-') plate[k++] = *p;
-        plate[k] = 0;
-        struct tm t = {0};
-        sscanf(f[16], "%d.%d.%d", &t.tm_mday, &t.tm_mon, &t.tm_year);
-        t.tm_mon -= 1;
-        t.tm_year -= 1900;
-        ISC_DATE date;
-        isc_encode_sql_date(&t, &date);
-        set_int(&fzgCall, 0, (ISC_LONG)id);
-        set_int(&fzgCall, 1, (ISC_LONG)crc16(f[12]));
-        set_text(&fzgCall, 2, part1);
-        set_text(&fzgCall, 3, part2);
-        set_text(&fzgCall, 4, f[13]);
-        memcpy(fzgCall.da->sqlvar[5].sqldata, &date, sizeof date);
-        set_int(&fzgCall, 6, (ISC_LONG)atol(km));
-        set_text(&fzgCall, 7, plate);
+        SampleVehicle v;
+        if (!sample_vehicle(f, &v)) continue;
+        set_int(&fzgCall, 0, (ISC_LONG)v.id);
+        set_int(&fzgCall, 1, (ISC_LONG)v.fzid);
+        set_text(&fzgCall, 2, v.part1);
+        set_text(&fzgCall, 3, v.part2);
+        set_text(&fzgCall, 4, v.model);
+        memcpy(fzgCall.da->sqlvar[5].sqldata, &v.date, sizeof v.date);
+        set_int(&fzgCall, 6, (ISC_LONG)v.km);
+        set_text(&fzgCall, 7, v.plate);
         exec_call(&tr, &fzg, &fzgCall);
     }
     fclose(in);

@@ -25,10 +25,11 @@ struct ModeRun {
     test::EndState end;
 };
 
-ModeRun RunIn(const char* mode, const test::BatchCase& c, bool verbose) {
+ModeRun RunIn(const char* mode, const test::BatchCase& c, bool verbose, const std::string& settings = "") {
     test::BatchCaseDatabase db(c);
     test::ProgramFolder program;
-    program.WriteIni(test::SettingsFor(db.Db().Server(), db.Db().Path(), std::string("COMMIT=") + mode + "\n"));
+    program.WriteIni(
+        test::SettingsFor(db.Db().Server(), db.Db().Path(), settings + std::string("COMMIT=") + mode + "\n"));
     program.WriteImport(test::kHeader + c.lines);
     ModeRun run;
     run.result =
@@ -58,6 +59,24 @@ TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
             test::ExpectSameEndState(batch.end, client.end);
         }
     }
+}
+
+// TIMEOUT bounds each call: three calls of half a second each, with a limit
+// of one second, end the run in neither mode.
+TEST(BatchMode, CallsEachFasterThanTheTimeoutEndTheRunInNeitherMode) {
+    const test::BatchCase slow{
+        "customer calls of half a second each",
+        test::BatchCustomers(1, 3, 1),
+        {"CREATE TRIGGER KD_CALLS_SLOW FOR KD_CALLS BEFORE INSERT AS DECLARE UNTIL_T TIMESTAMP; BEGIN "
+         "UNTIL_T = DATEADD(500 MILLISECOND TO CAST('NOW' AS TIMESTAMP)); "
+         "WHILE (CAST('NOW' AS TIMESTAMP) < UNTIL_T) DO UNTIL_T = UNTIL_T; END"}};
+    const ModeRun client = RunIn("CLIENT", slow, false, "TIMEOUT=1\n");
+    const ModeRun batch = RunIn("BATCH", slow, false, "TIMEOUT=1\n");
+    EXPECT_EQ(client.result.exitCode, 0) << client.result.out;
+    EXPECT_EQ(batch.result.exitCode, 0) << batch.result.out;
+    EXPECT_EQ(test::WithoutTransactionNumbers(batch.result.out), test::WithoutTransactionNumbers(client.result.out));
+    EXPECT_EQ(client.end.customerCalls.size(), 3u);
+    test::ExpectSameEndState(batch.end, client.end);
 }
 
 }  // namespace
