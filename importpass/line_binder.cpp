@@ -59,7 +59,7 @@ void LineBinder::BindLine(std::u16string_view line) {
 }
 
 void LineBinder::SetText(const ParamHandle& param, std::u16string_view text, std::optional<std::u16string>& refusal) {
-    if (!refusal && std::any_of(text.begin(), text.end(), [](char16_t c) { return !CharToWindows1252(c); }))
+    if (!refusal && !std::all_of(text.begin(), text.end(), HasWindows1252))
         refusal = FormatText(messages::kUnrepresentableFormat, {text, param->Name()});
     param->SetText(text);
 }
