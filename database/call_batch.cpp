@@ -166,7 +166,9 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
         batch->offsets_.push_back(batch->metadata_->getOffset(&batch->status_, i));
         batch->nullOffsets_.push_back(batch->metadata_->getNullOffset(&batch->status_, i));
     }
-    batch->messageLength_ = batch->metadata_->getMessageLength(&batch->status_);
+    // The client library copies each message at its aligned length, which
+    // may be a few bytes beyond the message's own.
+    batch->messageLength_ = batch->metadata_->getAlignedLength(&batch->status_);
 
     Firebird::IXpbBuilder* parameters =
         master->getUtilInterface()->getXpbBuilder(&batch->status_, Firebird::IXpbBuilder::BATCH, nullptr, 0);

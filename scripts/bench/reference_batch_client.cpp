@@ -47,7 +47,8 @@ public:
         declared->release();
         metadata_ = builder->getMetadata(&status);
         builder->release();
-        buffer_.assign(metadata_->getMessageLength(&status), '\0');
+        // The client library copies each message at its aligned length.
+        buffer_.assign(metadata_->getAlignedLength(&status), '\0');
         for (unsigned i = 0; i < count; ++i) {
             offsets_.push_back(metadata_->getOffset(&status, i));
             lengths_.push_back(metadata_->getLength(&status, i));
