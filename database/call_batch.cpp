@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "database/batch_parts.h"
 #include "database/call_timeout.h"
 #include "database/connection.h"
 #include "database/fb_client.h"
@@ -107,11 +108,8 @@ private:
     bool HasFailed() const { return (status_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
     bool TooBig() const { return HasFailed() && status_.getErrors()[1] == kBatchTooBig; }
     [[noreturn]] void ThrowStatus() const;
-    // The messages in as many executions as the server's buffer needs: the
-    // server refuses some as too many, or executes only as many as fit.
-    BatchOutcomes ExecuteInParts(Firebird::ITransaction* transaction, const std::string* const* messages,
-                                 std::size_t count);
-    // Nothing where the server found the messages too many.
+    // Nothing where the server found the messages too many; a single
+    // message too big for it throws the server's failure.
     std::optional<BatchOutcomes> ExecuteOnce(Firebird::ITransaction* transaction, const std::string* const* messages,
                                              std::size_t count);
 
@@ -226,32 +224,9 @@ BatchOutcomes FirebirdCallBatch::Execute() {
         Firebird::ITransaction* transaction;
         ~Release() { transaction->release(); }
     } release{transaction};
-    return ExecuteInParts(transaction, messages.data(), messages.size());
-}
-
-BatchOutcomes FirebirdCallBatch::ExecuteInParts(Firebird::ITransaction* transaction, const std::string* const* messages,
-                                                std::size_t count) {
-    BatchOutcomes result;
-    std::size_t done = 0;
-    while (done < count) {
-        std::optional<BatchOutcomes> part = ExecuteOnce(transaction, messages + done, count - done);
-        if (!part || (part->outcomes.empty() && !part->detailsLost)) {
-            // Too many for the server's buffer, or none of them executed:
-            // the first half on its own, then the rest.
-            if (count - done == 1) {
-                if (!part) ThrowStatus();
-                throw std::logic_error("a batch of one message that the server did not execute");
-            }
-            part = ExecuteInParts(transaction, messages + done, (count - done) / 2);
-        }
-        done += part->outcomes.size();
-        for (auto& outcome : part->outcomes) result.outcomes.push_back(std::move(outcome));
-        result.detailsLost = part->detailsLost;
-        const bool stopped =
-            afterFailure_ == AfterFailure::Stop && !result.outcomes.empty() && result.outcomes.back().has_value();
-        if (result.detailsLost || stopped) break;
-    }
-    return result;
+    return ExecuteInParts(messages.size(), afterFailure_, [&](std::size_t first, std::size_t count) {
+        return ExecuteOnce(transaction, messages.data() + first, count);
+    });
 }
 
 std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransaction* transaction,
@@ -259,7 +234,7 @@ std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransacti
     // Cancels the messages added so far where the server found them too
     // many, and throws any other failure.
     const auto droppedAsTooBig = [&]() -> bool {
-        if (!TooBig()) ThrowStatus();
+        if (!TooBig() || count == 1) ThrowStatus();
         Firebird::CheckStatusWrapper cancelled(master_->getStatus());
         batch_.Cancel(&cancelled);
         const bool failed = (cancelled.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
