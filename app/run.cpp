@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/database_host.h"
 #include "app/import_file_check.h"
 #include "app/lastimport_check.h"
 #include "app/preflight.h"
@@ -132,6 +133,7 @@ int Run(const RunEnvironment& env) {
     // Writes nothing, so it takes no lock and never waits for a run.
     if (HasArgument(env.arguments, "--check")) return RunPreflight(env, settingsPath);
     if (HasArgument(env.arguments, "--lastimport")) return RunLastImportCheck(env, settingsPath);
+    if (HasArgument(env.arguments, "--database-host")) return RunDatabaseHost(env, settingsPath);
 
     // Declared first, so released last: the lock outlives the session.
     FileDescriptor lock;

@@ -130,6 +130,8 @@ inline constexpr std::u16string_view kUsageFormat =
     u"             Importdatei, Datenbank; Exit-Code 0, wenn ein Import gelingen würde\n"
     u"  --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN]\n"
     u"             Alter des letzten Imports für die Überwachung (--lastimport -h)\n"
+    u"  --database-host\n"
+    u"             den Datenbankserver der Einstellungen ausgeben (für velkaro.service)\n"
     u"  --help     diese Hilfe\n"
     u"  --version  die Version\n"
     u"Einstellungen: %s\n"

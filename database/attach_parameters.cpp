@@ -16,6 +16,24 @@ std::u16string AttachString(std::u16string_view server, std::u16string_view path
     return std::u16string(Trim(joined));
 }
 
+std::u16string AttachHost(std::u16string_view attach) {
+    for (const std::u16string_view protocol : {u"INET://", u"INET4://", u"INET6://"}) {
+        if (attach.size() < protocol.size() || AsciiUpper(attach.substr(0, protocol.size())) != protocol) continue;
+        const std::u16string_view rest = attach.substr(protocol.size());
+        if (!rest.empty() && rest.front() == u'[') return std::u16string(rest.substr(1, rest.find(u']') - 1));
+        return std::u16string(rest.substr(0, rest.find_first_of(u":/")));
+    }
+    if (!attach.empty() && attach.front() == u'[') {
+        const std::size_t close = attach.find(u']');
+        if (close == std::u16string_view::npos || attach.find(u':', close) == std::u16string_view::npos) return {};
+        return std::u16string(attach.substr(1, close - 1));
+    }
+    const std::size_t colon = attach.find(u':');
+    if (colon == std::u16string_view::npos) return {};
+    const std::u16string_view host = attach.substr(0, colon);
+    return std::u16string(host.substr(0, host.find(u'/')));
+}
+
 bool IsValidConnectionPath(std::u16string_view path) {
     bool insideQuotes = false;
     for (std::size_t i = 0; i < path.size(); ++i) {

@@ -16,6 +16,30 @@ TEST(AttachString, JoinsWithAColonAndTrims) {
     EXPECT_EQ(AttachString(u"db", u""), u"db:");
 }
 
+TEST(AttachHost, TheHostAsTheClientLibraryReadsIt) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"dbhost:/srv/k.fdb", u"dbhost"},
+        {u"192.168.1.10/3051:/srv/k.fdb", u"192.168.1.10"},
+        {u"dbhost/gds_db:kunden", u"dbhost"},
+        {u"[fd00::10]/3051:/srv/k.fdb", u"fd00::10"},
+        {u"[::1]:/srv/k.fdb", u"::1"},
+        {u"inet://dbhost:3051//srv/k.fdb", u"dbhost"},
+        {u"INET4://dbhost/kunden", u"dbhost"},
+        {u"inet6://[fd00::10]:3051/kunden", u"fd00::10"},
+        // Local attaches: the client library connects to this machine.
+        {u":/srv/k.fdb", u""},
+        {u"kunden", u""},
+        {u"", u""},
+        {u"[fd00::10", u""},
+        // Only the first ':' counts; a host in the path is the server's business.
+        {u"dbhost:other:/x.fdb", u"dbhost"},
+    };
+    for (const auto& [attach, host] : cases) {
+        SCOPED_TRACE(EncodeUtf8(attach));
+        EXPECT_EQ(AttachHost(attach), host);
+    }
+}
+
 TEST(IsValidConnectionPath, AColonMustBeFollowedByASlash) {
     const std::pair<std::u16string, bool> cases[] = {
         {u"C:\\Daten\\kunden.fdb", true},
