@@ -1,7 +1,8 @@
 // A TCP proxy on loopback that holds every chunk it receives for a fixed time
 // before it passes it on, in each direction; bandwidth is not limited. It
 // makes a link with a round trip of twice the delay out of the loopback.
-//   velkaro_delay_proxy LISTEN-PORT TARGET-PORT DELAY-MS   (fractions allowed: 2.5)
+//   velkaro_delay_proxy LISTEN-PORT TARGET-PORT DELAY-MS   (fractions allowed: 2.5; LISTEN-PORT 0: a
+//   free one, printed on standard output once it listens)
 // Listens on 127.0.0.1 only and connects to 127.0.0.1 only; runs until killed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -117,7 +118,8 @@ void Serve(int client, int targetPort, std::chrono::microseconds delay) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s LISTEN-PORT TARGET-PORT DELAY-MS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s LISTEN-PORT TARGET-PORT DELAY-MS   (LISTEN-PORT 0: a free one, printed)\n",
+                     argv[0]);
         return 2;
     }
     const int listenPort = std::atoi(argv[1]);
@@ -131,6 +133,15 @@ int main(int argc, char** argv) {
         std::perror("listen");
         return 1;
     }
+    // The caller waits for this line: the port is taken by then.
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        std::perror("getsockname");
+        return 1;
+    }
+    std::printf("%d\n", ntohs(bound.sin_port));
+    std::fflush(stdout);
     for (;;) {
         const int client = accept(listener, nullptr, nullptr);
         if (client < 0) continue;
