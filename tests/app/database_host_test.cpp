@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "app/run.h"
-#include "base/codepage.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/temp_dir.h"
 
