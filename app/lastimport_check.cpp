@@ -8,6 +8,7 @@
 
 #include "app/run.h"
 #include "app/settings.h"
+#include "app/stop_signals.h"
 #include "base/codepage.h"
 #include "base/failure.h"
 #include "base/messages.h"
@@ -126,6 +127,8 @@ PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const Las
 }
 
 int RunLastImportCheck(const RunEnvironment& env, const std::string& settingsPath) {
+    // Monitoring reads a stopped check as unknown, not as the run's warning.
+    EndStopSignalsWith([](std::u16string_view name) { EndUnknown("stopped by " + Ascii(name)); });
     std::vector<std::string> arguments;
     bool after = false;
     for (const std::string& argument : env.arguments) {

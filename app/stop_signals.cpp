@@ -45,6 +45,7 @@ std::u16string_view SignalName(int signal) {
 // mutex keeps the console from going while a signal is being reported.
 std::mutex watchMutex;
 Console* watchedConsole = nullptr;
+void (*endWith)(std::u16string_view) = nullptr;
 
 [[noreturn]] void Stop(Console& console, int signal) {
     EndRunFromOutside(console, FormatText(messages::kStoppedBySignalFormat, {std::u16string(SignalName(signal))}));
@@ -55,6 +56,11 @@ Console* watchedConsole = nullptr;
 void BlockStopSignals() {
     const sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void EndStopSignalsWith(void (*end)(std::u16string_view signalName)) {
+    const std::lock_guard lock(watchMutex);
+    endWith = end;
 }
 
 StopSignalWatch::StopSignalWatch(Console& console) {
@@ -69,6 +75,7 @@ StopSignalWatch::StopSignalWatch(Console& console) {
                 int signal = 0;
                 if (sigwait(&set, &signal) != 0) continue;
                 const std::lock_guard lock(watchMutex);
+                if (endWith != nullptr && watchedConsole != nullptr) endWith(SignalName(signal));
                 if (watchedConsole != nullptr) Stop(*watchedConsole, signal);
             }
         }).detach();

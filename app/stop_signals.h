@@ -4,6 +4,8 @@
 // library (which installs some for these signals) gets them first.
 #pragma once
 
+#include <string_view>
+
 namespace velkaro {
 
 class Console;
@@ -18,6 +20,11 @@ void BlockStopSignals();
 // included; a signal after the import pass has returned ends the run as
 // done. Once it is gone (the run has ended and the console
 // is about to go), stop signals are ignored and the exit code stands.
+// From now on a stop signal calls end with the signal's name instead of
+// printing the run's line: for a mode whose output follows rules of its own.
+// end must not return.
+void EndStopSignalsWith(void (*end)(std::u16string_view signalName));
+
 class StopSignalWatch {
 public:
     explicit StopSignalWatch(Console& console);

@@ -92,5 +92,22 @@ TEST(LastImportCheck, ASilentServerIsUnknownWithinTheTimeout) {
     link.Release();
 }
 
+TEST(LastImportCheck, AStoppedCheckIsUnknown) {
+    TestDatabase db;
+    LinkProxy link(std::stoi(RequireTestServer().port));
+    link.Hold();
+    ProgramFolder program;
+    program.WriteIni(SettingsFor("127.0.0.1/" + std::to_string(link.Port()), db.Path()));
+    ProcessOptions options = WithServerPassword();
+    options.timeoutSeconds = 30;
+    // The check waits for the held server when the signal comes.
+    const ProcessResult r = program.Run(
+        {"-c", "\"$0\" --lastimport -t 20 & p=$!; sleep 1; kill -TERM $p; wait $p", program.Executable()}, options,
+        "/bin/sh");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "VELKARO UNKNOWN - stopped by SIGTERM\n");
+    link.Release();
+}
+
 }  // namespace
 }  // namespace velkaro
