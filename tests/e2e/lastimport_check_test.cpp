@@ -101,9 +101,9 @@ TEST(LastImportCheck, AStoppedCheckIsUnknown) {
     ProcessOptions options = WithServerPassword();
     options.timeoutSeconds = 30;
     // The check waits for the held server when the signal comes.
-    const ProcessResult r = program.Run(
-        {"-c", "\"$0\" --lastimport -t 20 & p=$!; sleep 1; kill -TERM $p; wait $p", program.Executable()}, options,
-        "/bin/sh");
+    const ProcessResult r =
+        program.Run({"-c", "\"$0\" --lastimport -t 20 & p=$!; sleep 1; kill -TERM $p; wait $p", program.Executable()},
+                    options, "/bin/sh");
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "VELKARO UNKNOWN - stopped by SIGTERM\n");
     link.Release();
