@@ -141,12 +141,15 @@ std::vector<BatchCase> LinkedRuleCases() {
              LinkedLine(8, "h@x.de", "222", "V81") + LinkedLine(9, "i@x.de", "111", "V93") +
              LinkedLine(10, "j@x.de", "222", "V10"),
          {kUniquePhone, ExistingCustomer(8, "h@x.de", "111")}},
-        // Customer numbers drawn from a generator in the order of the calls.
+        // Customer numbers drawn from a generator in the order of the calls,
+        // the refused one's too; each number shows in the name, which the
+        // end state compares.
         {"a generator that numbers the customers",
          LinkedLine(11, "k@x.de", "11", "V11") + LinkedLine(12, "l@x.de", "11", "V12") +
              LinkedLine(12, "l@x.de", "12", "V13") + LinkedLine(13, "m@x.de", "13", "V14"),
-         {kUniquePhone, "CREATE SEQUENCE KD_NR", "ALTER TABLE KUNDEN ADD NR INTEGER",
-          "CREATE TRIGGER KD_NR FOR KUNDEN BEFORE INSERT AS BEGIN NEW.NR = NEXT VALUE FOR KD_NR; END"}},
+         {kUniquePhone, "CREATE SEQUENCE KD_NR",
+          "CREATE TRIGGER KD_NR FOR KUNDEN BEFORE INSERT AS BEGIN "
+          "NEW.NAME1 = NEW.NAME1 || ' Nr. ' || NEXT VALUE FOR KD_NR; END"}},
     };
 }
 
