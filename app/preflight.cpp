@@ -14,11 +14,13 @@
 #include "base/messages.h"
 #include "base/scope_exit.h"
 #include "base/text.h"
+#include "database/call_batch.h"
 #include "database/connection.h"
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
+#include "importpass/batched_calls.h"
 #include "importpass/database_contract.h"
 #include "importpass/export_survey.h"
 #include "importpass/line_binder.h"
@@ -240,6 +242,11 @@ private:
             customerCall.Prepare();
             vehicleCall.Prepare();
             params = ParametersOf(customerCall, vehicleCall);
+            // The run says this under -v only, the night it happens.
+            if (settings.commit == CommitMode::Batch &&
+                (!CallBatch::Open(customerCall, look, AfterFailure::Stop, kMaxGroupLines) ||
+                 !CallBatch::Open(vehicleCall, look, AfterFailure::Continue, kMaxGroupLines)))
+                Line(u"  " + std::u16string(messages::kNoBatches));
         } catch (const DatabaseError& failure) {
             // A call that cannot be prepared is a finding already.
             if (failure.PoisonsSession()) {

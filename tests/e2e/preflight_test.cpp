@@ -51,6 +51,23 @@ TEST(Preflight, AGoodSetupPassesAndChangesNothing) {
     EXPECT_EQ(Traces(setup.db), before);
 }
 
+// Whether COMMIT=BATCH gets its batches is known before the night: the
+// calls go one at a time against a Firebird 3 client or server.
+TEST(Preflight, SaysWhenBatchesCannotBeHad) {
+    const std::string noBatches =
+        "  Keine Stapelaufrufe m\xF6glich (Firebird 4 n\xF6tig): Aufrufe einzeln wie COMMIT=CLIENT\r\n";
+    for (const char* mode : {"BATCH", "CLIENT"}) {
+        SCOPED_TRACE(mode);
+        ImportSetup setup(3, std::string("COMMIT=") + mode + "\n");
+        const std::vector<Row> before = Traces(setup.db);
+        const ProcessResult r = setup.program.Run({"--check"}, WithServerPassword());
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const bool told = std::string(mode) == "BATCH" && !BatchesAvailable();
+        EXPECT_EQ(Count(r.out, noBatches), told ? 1u : 0u) << r.out;
+        EXPECT_EQ(Traces(setup.db), before);
+    }
+}
+
 // The shipped schema alone is a database the program imports into: what
 // README gives the administrator cannot drift from what the program needs.
 TEST(Preflight, TheShippedSchemaPassesAndTakesAnImport) {
