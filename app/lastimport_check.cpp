@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/run.h"
+#include "app/session_setup.h"
 #include "app/settings.h"
 #include "app/stop_signals.h"
 #include "base/codepage.h"
@@ -169,10 +170,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::string& settingsPat
     try {
         const Settings settings = ReadSettings(settingsPath, env.password);
         SetCallTimeout(std::chrono::seconds(limit), [late](std::chrono::seconds, std::size_t) { EndUnknown(late); });
-        connection.SetServer(settings.server);
-        connection.SetPath(settings.databasePath);
-        connection.SetPassword(settings.password);
-        connection.SetCharset(settings.charset);
+        SetAttachment(settings, connection);
         if (env.user != nullptr && *env.user != '\0') connection.SetUser(DecodeUtf8OrWindows1252(env.user));
         look.BindTo(connection);
         look.SetReadOnly();

@@ -9,11 +9,15 @@
 
 namespace velkaro {
 
-void ConfigureConnection(const Settings& settings, DatabaseConnection& connection, Console& console) {
+void SetAttachment(const Settings& settings, DatabaseConnection& connection) {
     connection.SetServer(settings.server);
     connection.SetPath(settings.databasePath);
     connection.SetPassword(settings.password);
     connection.SetCharset(settings.charset);
+}
+
+void ConfigureConnection(const Settings& settings, DatabaseConnection& connection, Console& console) {
+    SetAttachment(settings, connection);
     SetCallTimeout(settings.timeout,
                    [&console, limit = settings.timeout](std::chrono::seconds bound, std::size_t calls) {
                        std::u16string text = FormatText(messages::kServerTimeoutFormat, {DecimalText(bound.count())});

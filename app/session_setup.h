@@ -8,7 +8,11 @@ class Console;
 class DatabaseConnection;
 struct Settings;
 
-// A call past TIMEOUT ends the process with its line on the console.
+// Server, path, password and character set as the settings give them.
+void SetAttachment(const Settings& settings, DatabaseConnection& connection);
+
+// SetAttachment, and a call past TIMEOUT ends the process with its line on
+// the console.
 void ConfigureConnection(const Settings& settings, DatabaseConnection& connection, Console& console);
 
 }  // namespace velkaro
