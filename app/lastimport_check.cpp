@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <thread>
 
@@ -63,7 +64,13 @@ void Emit(const std::string& text) {
     }
 }
 
+// The verdict's exit code once its line is out.
+std::atomic<int> printedVerdict{-1};
+
+// A timeout or stop signal after the verdict leaves it as it stands.
 [[noreturn]] void EndUnknown(const std::string& reason) {
+    const int printed = printedVerdict.load();
+    if (printed >= 0) _exit(printed);
     Emit("VELKARO UNKNOWN - " + reason);
     _exit(kUnknown);
 }
@@ -194,6 +201,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::string& settingsPat
         const PluginVerdict verdict =
             JudgeLastImport(stored ? std::optional<std::chrono::seconds>(AgeOf(*stored)) : std::nullopt, request);
         Emit(verdict.line);
+        printedVerdict = verdict.exitCode;
         return verdict.exitCode;
     } catch (const std::exception& failure) {
         const auto* known = dynamic_cast<const Failure*>(&failure);
