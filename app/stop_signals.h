@@ -13,6 +13,11 @@ class Console;
 // Call before any thread exists: threads inherit the blocked set.
 void BlockStopSignals();
 
+// From now on a stop signal calls end with the signal's name instead of
+// printing the run's line: for a mode whose output follows rules of its own.
+// end must not return.
+void EndStopSignalsWith(void (*end)(std::u16string_view signalName));
+
 // While it lives, a stop signal prints one line through the console
 // (standard error when even that fails) and ends the process with exit code
 // 1, within two seconds whatever the output does (run_end.h). What the
@@ -20,11 +25,6 @@ void BlockStopSignals();
 // included; a signal after the import pass has returned ends the run as
 // done. Once it is gone (the run has ended and the console
 // is about to go), stop signals are ignored and the exit code stands.
-// From now on a stop signal calls end with the signal's name instead of
-// printing the run's line: for a mode whose output follows rules of its own.
-// end must not return.
-void EndStopSignalsWith(void (*end)(std::u16string_view signalName));
-
 class StopSignalWatch {
 public:
     explicit StopSignalWatch(Console& console);

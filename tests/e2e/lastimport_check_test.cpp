@@ -75,38 +75,38 @@ TEST(LastImportCheck, TheAgeCountsInTheProgramsLocalClock) {
     EXPECT_EQ(r.out.rfind("VELKARO OK - last import 1 h ago | age=", 0), 0u) << r.out;
 }
 
-TEST(LastImportCheck, ASilentServerIsUnknownWithinTheTimeout) {
+// Settings that name a server behind a link that holds every packet.
+struct HeldServer {
+    HeldServer() {
+        link.Hold();
+        program.WriteIni(SettingsFor("127.0.0.1/" + std::to_string(link.Port()), db.Path()));
+        options.timeoutSeconds = 30;
+    }
+    ~HeldServer() { link.Release(); }
     TestDatabase db;
-    LinkProxy link(std::stoi(RequireTestServer().port));
-    link.Hold();
+    LinkProxy link{std::stoi(RequireTestServer().port)};
     ProgramFolder program;
-    program.WriteIni(SettingsFor("127.0.0.1/" + std::to_string(link.Port()), db.Path()));
     ProcessOptions options = WithServerPassword();
-    options.timeoutSeconds = 30;
+};
+
+TEST(LastImportCheck, ASilentServerIsUnknownWithinTheTimeout) {
+    HeldServer held;
     const auto start = std::chrono::steady_clock::now();
-    const ProcessResult r = program.Run({"--lastimport", "-t", "2"}, options);
+    const ProcessResult r = held.program.Run({"--lastimport", "-t", "2"}, held.options);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "VELKARO UNKNOWN - no answer from the database server within 2 s\n");
     EXPECT_LT(took, std::chrono::seconds(6));
-    link.Release();
 }
 
 TEST(LastImportCheck, AStoppedCheckIsUnknown) {
-    TestDatabase db;
-    LinkProxy link(std::stoi(RequireTestServer().port));
-    link.Hold();
-    ProgramFolder program;
-    program.WriteIni(SettingsFor("127.0.0.1/" + std::to_string(link.Port()), db.Path()));
-    ProcessOptions options = WithServerPassword();
-    options.timeoutSeconds = 30;
+    HeldServer held;
     // The check waits for the held server when the signal comes.
-    const ProcessResult r =
-        program.Run({"-c", "\"$0\" --lastimport -t 20 & p=$!; sleep 1; kill -TERM $p; wait $p", program.Executable()},
-                    options, "/bin/sh");
+    const ProcessResult r = held.program.Run(
+        {"-c", "\"$0\" --lastimport -t 20 & p=$!; sleep 1; kill -TERM $p; wait $p", held.program.Executable()},
+        held.options, "/bin/sh");
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "VELKARO UNKNOWN - stopped by SIGTERM\n");
-    link.Release();
 }
 
 }  // namespace
