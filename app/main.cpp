@@ -27,11 +27,19 @@ std::string ExecutablePath() {
     return path;
 }
 
+// Asked for every line with a vehicle; the local date changes only with the
+// second, so the conversion runs once a second at most.
 std::chrono::year_month_day Today() {
+    static std::time_t last = -1;
+    static std::chrono::year_month_day today;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
+    if (now != last) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        today = std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
+        last = now;
+    }
+    return today;
 }
 
 // A standard descriptor closed at start gets /dev/null, so that no file or

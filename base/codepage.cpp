@@ -2,11 +2,23 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace velkaro {
 
+// Both directions copy first in a loop the compiler turns into vector code
+// (flags of the characters' own width, no branches), then mend what lies in
+// 0x80 to 0x9F or beyond 0xFF, which is rare: every byte of every line and
+// field passes here.
 void DecodeWindows1252(const unsigned char* in, std::size_t n, char16_t* out) {
-    std::size_t i = 0;
-    for (; i < n; ++i) out[i] = Windows1252ToChar(in[i]);
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = in[i];
+        high |= static_cast<unsigned char>((in[i] & 0xE0u) == 0x80u);
+    }
+    if (high == 0) return;
+    for (std::size_t i = 0; i < n; ++i) out[i] = Windows1252ToChar(in[i]);
 }
 
 std::u16string DecodeWindows1252(std::string_view bytes) {
@@ -24,16 +36,31 @@ std::optional<unsigned char> CharToWindows1252(char16_t c) {
 }
 
 void EncodeWindows1252(std::u16string_view text, char* out) {
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out[i] = static_cast<char>(c);
-        } else {
+    const char16_t* in = text.data();
+    const std::size_t n = text.size();
+    std::uint16_t other = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint16_t c = in[i];
+        out[i] = static_cast<char>(c);
+        other |= static_cast<std::uint16_t>((c & 0xFF00u) | (static_cast<std::uint16_t>(c - 0x80u) < 0x20u ? 1u : 0u));
+    }
+    if (other == 0) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if ((c & 0xFF00u) != 0 || (c & 0xFFE0u) == 0x80u) {
             const auto b = CharToWindows1252(c);
             out[i] = b ? static_cast<char>(*b) : '?';
         }
     }
+}
+
+bool AllWindows1252(std::u16string_view text) {
+    std::uint16_t other = 0;
+    for (const std::uint16_t c : text) {
+        other |= static_cast<std::uint16_t>((c & 0xFF00u) | (static_cast<std::uint16_t>(c - 0x80u) < 0x20u ? 1u : 0u));
+    }
+    return other == 0 ||
+           std::all_of(text.begin(), text.end(), [](char16_t c) { return CharToWindows1252(c).has_value(); });
 }
 
 std::string EncodeWindows1252(std::u16string_view text) {

@@ -33,11 +33,9 @@ std::string EncodeWindows1252(std::u16string_view text);
 // Writes text.size() bytes to out.
 void EncodeWindows1252(std::u16string_view text, char* out);
 std::optional<unsigned char> CharToWindows1252(char16_t c);
-// Whether Windows-1252 has the character; checked for every character of
-// every field, so the common ones never leave the line.
-inline bool HasWindows1252(char16_t c) {
-    return c < 0x80 || (c >= 0xA0 && c <= 0xFF) || CharToWindows1252(c).has_value();
-}
+// Whether Windows-1252 has every character of the text; checked for every
+// field, so the common characters take no branch.
+bool AllWindows1252(std::u16string_view text);
 
 // Strict UTF-8 checked block by block, without copying: a sequence may be
 // cut between two blocks.

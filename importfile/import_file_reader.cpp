@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "base/io_error_text.h"
 #include "base/messages.h"
+#include "importfile/separator_search.h"
 
 namespace velkaro {
 namespace {
@@ -97,10 +98,10 @@ std::u16string_view ImportFileReader::ReadLine() {
     const auto kept = [&](const unsigned char* begin, std::size_t n) -> std::size_t {
         if (!keeping) return 0;
         if (keepColumns_ == 0) return n;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; (i = FindSemicolonOrQuote(begin, i, n)) < n; ++i) {
             if (begin[i] == '"') {
                 insideQuotes = !insideQuotes;
-            } else if (begin[i] == ';' && !insideQuotes && ++separators == keepColumns_) {
+            } else if (!insideQuotes && ++separators == keepColumns_) {
                 keeping = false;
                 return i + 1;
             }

@@ -1,15 +1,10 @@
 #include "importfile/line_splitter.h"
 
 #include "base/text.h"
+#include "importfile/separator_search.h"
 
 namespace velkaro {
 namespace {
-
-// The position of the next ';' or '"' at or after i, or n.
-std::size_t NextSemicolonOrQuote(const char16_t* chars, std::size_t i, std::size_t n) {
-    while (i < n && chars[i] != u';' && chars[i] != u'"') ++i;
-    return i;
-}
 
 // A token of more than two characters enclosed in double quotes loses
 // them; "" and a lone quote stay as they are.
@@ -33,7 +28,7 @@ void Split(std::u16string_view line, std::vector<ImportToken>& tokens, std::size
     bool insideQuotes = false;
     std::size_t start = 0;
     const char16_t* chars = line.data();
-    for (std::size_t i = 0; (i = NextSemicolonOrQuote(chars, i, line.size())) < line.size(); ++i) {
+    for (std::size_t i = 0; (i = FindSemicolonOrQuote(chars, i, line.size())) < line.size(); ++i) {
         if (chars[i] == u'"') {
             if constexpr (kQuotes) insideQuotes = !insideQuotes;
         } else if (!insideQuotes) {

@@ -1,6 +1,5 @@
 #include "importpass/line_binder.h"
 
-#include <algorithm>
 #include <bitset>
 
 #include "base/codepage.h"
@@ -39,6 +38,10 @@ void LineBinder::BindLine(std::u16string_view line) {
     lineMobile_.clear();
     customerRefusal_.reset();
     vehicleRefusal_.reset();
+    // Every text bound comes out of the line: when Windows-1252 has all of
+    // it, as it has for every line of a Windows-1252 export, no field needs
+    // looking at.
+    lineInWindows1252_ = AllWindows1252(line);
     // Columns beyond the last mapped one are never looked at.
     SplitDataLine(line, tokens_, fieldOfColumn_.size() - 1);
     std::bitset<kImportFieldCount> reached;
@@ -59,7 +62,7 @@ void LineBinder::BindLine(std::u16string_view line) {
 }
 
 void LineBinder::SetText(const ParamHandle& param, std::u16string_view text, std::optional<std::u16string>& refusal) {
-    if (!refusal && !std::all_of(text.begin(), text.end(), HasWindows1252))
+    if (!refusal && !lineInWindows1252_ && !AllWindows1252(text))
         refusal = FormatText(messages::kUnrepresentableFormat, {text, param->Name()});
     param->SetText(text);
 }

@@ -49,6 +49,7 @@ private:
     std::u16string linePhone_;
     std::u16string lineMobile_;
     bool lineHasVin_ = false;
+    bool lineInWindows1252_ = false;
     std::optional<std::u16string> customerRefusal_;
     std::optional<std::u16string> vehicleRefusal_;
 };

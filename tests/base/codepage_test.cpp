@@ -32,6 +32,26 @@ TEST(Windows1252, CharactersItLacksBecomeQuestionMarks) {
               u"Hauptstraße 12, 80331 München €\u0081 Ende der Zeile");
 }
 
+TEST(Windows1252, SaysWhetherItHasEveryCharacter) {
+    const struct {
+        std::u16string text;
+        bool all;
+    } cases[] = {
+        {u"", true},
+        {u"Hauptstraße 12, 80331 München", true},
+        {u"\u20AC \u0178 \u017E", true},            // the letters of bytes 0x80 to 0x9F
+        {u"\u0081\u008D\u008F\u0090\u009D", true},  // the bytes Windows-1252 leaves undefined
+        {u"\u0085", false},                         // a C1 control whose byte stands for another letter
+        {u"\u0141", false},
+        {u"Hauptstraße 12, 80331 München \u4E2D Ende der Zeile", false},
+        {u"Hauptstraße 12, 80331 München \u20AC Ende der Zeile", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.text));
+        EXPECT_EQ(AllWindows1252(c.text), c.all);
+    }
+}
+
 TEST(Utf8, DecodesValidAndRejectsMalformedText) {
     EXPECT_EQ(DecodeUtf8("M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"), std::u16string(u"Müller € \U0001F600"));
     for (const char* bad : {"\xC3", "\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xFC", "\xE2\x82"}) {
