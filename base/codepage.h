@@ -34,7 +34,7 @@ std::string EncodeWindows1252(std::u16string_view text);
 void EncodeWindows1252(std::u16string_view text, char* out);
 std::optional<unsigned char> CharToWindows1252(char16_t c);
 // Whether Windows-1252 has every character of the text; checked for every
-// field, so the common characters take no branch.
+// line of the export, so the common characters take no branch.
 bool AllWindows1252(std::u16string_view text);
 
 // Strict UTF-8 checked block by block, without copying: a sequence may be
