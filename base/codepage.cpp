@@ -27,6 +27,17 @@ std::u16string DecodeWindows1252(std::string_view bytes) {
     return text;
 }
 
+namespace {
+
+// Not zero for a character that is not the byte of its own value: one of
+// 0x80 to 0x9F or beyond 0xFF. Of the characters' width, so that the loops
+// that gather it stay vector code.
+constexpr std::uint16_t NotItsOwnByte(std::uint16_t c) {
+    return static_cast<std::uint16_t>((c & 0xFF00u) | (static_cast<std::uint16_t>(c - 0x80u) < 0x20u ? 1u : 0u));
+}
+
+}  // namespace
+
 std::optional<unsigned char> CharToWindows1252(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
     for (std::size_t i = 0; i < detail::kWindows1252High.size(); ++i) {
@@ -42,12 +53,12 @@ void EncodeWindows1252(std::u16string_view text, char* out) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint16_t c = in[i];
         out[i] = static_cast<char>(c);
-        other |= static_cast<std::uint16_t>((c & 0xFF00u) | (static_cast<std::uint16_t>(c - 0x80u) < 0x20u ? 1u : 0u));
+        other |= NotItsOwnByte(c);
     }
     if (other == 0) return;
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = in[i];
-        if ((c & 0xFF00u) != 0 || (c & 0xFFE0u) == 0x80u) {
+        if (NotItsOwnByte(c) != 0) {
             const auto b = CharToWindows1252(c);
             out[i] = b ? static_cast<char>(*b) : '?';
         }
@@ -56,9 +67,7 @@ void EncodeWindows1252(std::u16string_view text, char* out) {
 
 bool AllWindows1252(std::u16string_view text) {
     std::uint16_t other = 0;
-    for (const std::uint16_t c : text) {
-        other |= static_cast<std::uint16_t>((c & 0xFF00u) | (static_cast<std::uint16_t>(c - 0x80u) < 0x20u ? 1u : 0u));
-    }
+    for (const std::uint16_t c : text) other |= NotItsOwnByte(c);
     return other == 0 ||
            std::all_of(text.begin(), text.end(), [](char16_t c) { return CharToWindows1252(c).has_value(); });
 }
