@@ -61,21 +61,24 @@ TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
     }
 }
 
-// TIMEOUT bounds each call: three calls of half a second each, with a limit
-// of one second, end the run in neither mode.
+// TIMEOUT bounds each call: four calls of a second each, with a limit of
+// three seconds, end the run in neither mode, though the batch of them takes
+// longer than the limit. Two seconds to spare on each call and on every
+// other server call (an attach, a commit's write): a loaded machine's disk
+// took more than a second for one.
 TEST(BatchMode, CallsEachFasterThanTheTimeoutEndTheRunInNeitherMode) {
     const test::BatchCase slow{
-        "customer calls of half a second each",
-        test::BatchCustomers(1, 3, 1),
+        "customer calls of a second each",
+        test::BatchCustomers(1, 4, 1),
         {"CREATE TRIGGER KD_CALLS_SLOW FOR KD_CALLS BEFORE INSERT AS DECLARE UNTIL_T TIMESTAMP; BEGIN "
-         "UNTIL_T = DATEADD(500 MILLISECOND TO CAST('NOW' AS TIMESTAMP)); "
+         "UNTIL_T = DATEADD(1000 MILLISECOND TO CAST('NOW' AS TIMESTAMP)); "
          "WHILE (CAST('NOW' AS TIMESTAMP) < UNTIL_T) DO UNTIL_T = UNTIL_T; END"}};
-    const ModeRun client = RunIn("CLIENT", slow, false, "TIMEOUT=1\n");
-    const ModeRun batch = RunIn("BATCH", slow, false, "TIMEOUT=1\n");
+    const ModeRun client = RunIn("CLIENT", slow, false, "TIMEOUT=3\n");
+    const ModeRun batch = RunIn("BATCH", slow, false, "TIMEOUT=3\n");
     EXPECT_EQ(client.result.exitCode, 0) << client.result.out;
     EXPECT_EQ(batch.result.exitCode, 0) << batch.result.out;
     EXPECT_EQ(test::WithoutTransactionNumbers(batch.result.out), test::WithoutTransactionNumbers(client.result.out));
-    EXPECT_EQ(client.end.customerCalls.size(), 3u);
+    EXPECT_EQ(client.end.customerCalls.size(), 4u);
     test::ExpectSameEndState(batch.end, client.end);
 }
 

@@ -99,6 +99,14 @@ void CreateSchemaDatabase(const std::string& dsn, const std::string& password, c
     isc_dsql_execute_immediate(status, &db, &tr, 0, create.c_str(), 3, nullptr);
     Check(status, "create database " + dsn);
     isc_detach_database(status, &db);
+    // No synchronous writes: the tests ask nothing of a power cut, and a disk
+    // that other jobs of a loaded machine keep busy held one commit's write
+    // longer than a TIMEOUT that the run must outlast.
+    std::string dpb = Dpb(password);
+    dpb += {static_cast<char>(isc_dpb_force_write), 1, 0};
+    isc_attach_database(status, 0, dsn.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+    Check(status, "forced writes off " + dsn);
+    isc_detach_database(status, &db);
     std::vector<const char*> scripts{VELKARO_SCHEMA_SQL};
     if (schema == Schema::Recording) scripts.push_back(VELKARO_RECORDING_SQL);
     for (const char* script : scripts) {
