@@ -39,16 +39,14 @@ ModeRun RunIn(const char* mode, const test::BatchCase& c, bool verbose, const st
     return run;
 }
 
-TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
+// Each family of cases is a test of its own, so that they run side by side
+// and none comes near the harness's limit on a loaded machine.
+void ExpectSameRuns(const std::vector<test::BatchCase>& cases, bool verboseToo) {
     const bool batches = test::BatchesAvailable();
     std::cout << "[   INFO   ] batches " << (batches ? "expected" : "not available: CLIENT with its notice") << "\n";
-    std::vector<test::BatchCase> cases = test::BatchCases();
-    for (test::BatchCase& c : test::LinkedRuleCases()) cases.push_back(std::move(c));
-    // Random ones run quiet only: the rules' test goes through them verbose on every machine.
-    for (test::BatchCase& c : test::RandomLinkedCases(30)) cases.push_back(std::move(c));
     for (const test::BatchCase& c : cases) {
         for (const bool verbose : {false, true}) {
-            if (verbose && c.what.starts_with("random")) continue;
+            if (verbose && !verboseToo) continue;
             SCOPED_TRACE(c.what + (verbose ? ", -v" : ", quiet"));
             const ModeRun client = RunIn("CLIENT", c, verbose);
             const ModeRun batch = RunIn("BATCH", c, verbose);
@@ -59,6 +57,15 @@ TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) {
             test::ExpectSameEndState(batch.end, client.end);
         }
     }
+}
+
+TEST(BatchMode, MakesTheCallsOfOneAtATimeWithTheSameOutput) { ExpectSameRuns(test::BatchCases(), true); }
+
+TEST(BatchMode, KeepsTheOrderThatRulesLinkingCustomersNeed) { ExpectSameRuns(test::LinkedRuleCases(), true); }
+
+// Quiet only: the rules' test goes through them verbose on every machine.
+TEST(BatchMode, RandomExportsWithLinkedRulesStoreWhatOneAtATimeStores) {
+    ExpectSameRuns(test::RandomLinkedCases(30), false);
 }
 
 // TIMEOUT bounds each call: four calls of a second each, with a limit of

@@ -59,9 +59,13 @@ void ExpectSameRun(const test::BatchCase& c, bool verbose,
 }
 
 TEST(BatchRules, BatchesMakeTheCallsOfOneAtATimeWithTheSameOutput) {
-    std::vector<test::BatchCase> cases = test::BatchCases();
-    for (test::BatchCase& c : test::LinkedRuleCases()) cases.push_back(std::move(c));
-    for (const test::BatchCase& c : cases) {
+    for (const test::BatchCase& c : test::BatchCases()) {
+        for (const bool verbose : {false, true}) ExpectSameRun(c, verbose);
+    }
+}
+
+TEST(BatchRules, BatchesKeepTheOrderThatRulesLinkingCustomersNeed) {
+    for (const test::BatchCase& c : test::LinkedRuleCases()) {
         for (const bool verbose : {false, true}) ExpectSameRun(c, verbose);
     }
 }
