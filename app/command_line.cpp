@@ -3,13 +3,40 @@
 #include <algorithm>
 
 namespace velkaro {
+namespace {
 
-bool IsVerbose(const std::vector<std::string>& arguments) {
-    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) { return a == "-v" || a == "-V"; });
+// The row of a table of flags that the argument names, or null.
+template <typename Row, std::size_t N>
+const Row* FindFlag(const std::array<Row, N>& table, const std::string& argument) {
+    const auto* found = std::find_if(table.begin(), table.end(), [&](const Row& row) { return row.flag == argument; });
+    return found == table.end() ? nullptr : found;
 }
 
-bool HasArgument(const std::vector<std::string>& arguments, const std::string& argument) {
-    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool modeSeen = false;
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (const ProgramSwitch* programSwitch = FindFlag(kProgramSwitches, *it)) {
+            line.*(programSwitch->set) = true;
+            continue;
+        }
+        const ModeFlag* flag = FindFlag(kModeFlags, *it);
+        if (flag == nullptr) continue;
+        // A person asking for help never starts a mode of the program, so
+        // --help and --version count after its mode flag too.
+        const bool answers = flag->mode == Mode::Help || flag->mode == Mode::Version;
+        if (modeSeen && !answers) continue;
+        line.mode = flag->mode;
+        if (answers) return line;
+        modeSeen = true;
+        if (flag->ownArguments) {
+            line.modeArguments.assign(it + 1, arguments.end());
+            return line;
+        }
+    }
+    return line;
 }
 
 }  // namespace velkaro

@@ -134,15 +134,10 @@ PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const Las
                       std::to_string(crit) + ";0"};
 }
 
-int RunLastImportCheck(const RunEnvironment& env, const std::string& settingsPath) {
+int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>& arguments,
+                       const std::string& settingsPath) {
     // Monitoring reads a stopped check as unknown, not as the run's warning.
     EndStopSignalsWith([](std::u16string_view name) { EndUnknown("stopped by " + Ascii(name)); });
-    std::vector<std::string> arguments;
-    bool after = false;
-    for (const std::string& argument : env.arguments) {
-        if (after) arguments.push_back(argument);
-        after = after || argument == "--lastimport";
-    }
     LastImportRequest request;
     try {
         request = ParseLastImportArguments(arguments);

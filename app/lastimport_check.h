@@ -39,8 +39,10 @@ struct PluginVerdict {
 // when none was ever stored.
 PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const LastImportRequest& request);
 
-// The plugin's exit code; its one line (and the usage after a bad argument)
-// goes to standard output in ASCII with LF.
-int RunLastImportCheck(const RunEnvironment& environment, const std::string& settingsPath);
+// arguments: those after --lastimport. The plugin's exit code; its one
+// line (and the usage after a bad argument) goes to standard output in
+// ASCII with LF.
+int RunLastImportCheck(const RunEnvironment& environment, const std::vector<std::string>& arguments,
+                       const std::string& settingsPath);
 
 }  // namespace velkaro

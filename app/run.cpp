@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <new>
-#include <optional>
 
 #include "app/command_line.h"
 #include "app/console.h"
@@ -32,20 +31,6 @@
 
 namespace velkaro {
 namespace {
-
-// A person asking for help never starts an import: the exit code when the
-// arguments ask for the usage or the version.
-std::optional<int> AnswerHelpOrVersion(const RunEnvironment& env, const std::string& settingsPath) {
-    if (HasArgument(env.arguments, "--help")) {
-        env.console->WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
-        return 0;
-    }
-    if (HasArgument(env.arguments, "--version")) {
-        env.console->WriteLine(messages::kBanner);
-        return 0;
-    }
-    return std::nullopt;
-}
 
 // The attachment, the bound of every server call, and the commit modes of
 // the run's two transactions.
@@ -124,17 +109,9 @@ std::u16string FailureText(const std::exception_ptr& failure) {
     }
 }
 
-}  // namespace
-
-int Run(const RunEnvironment& env) {
+// The import itself, the mode without a flag.
+int RunImport(const RunEnvironment& env, bool verbose, const std::string& settingsPath) {
     Console& console = *env.console;
-    const std::string settingsPath = SettingsPathFor(env.executablePath);
-    if (const std::optional<int> answered = AnswerHelpOrVersion(env, settingsPath)) return *answered;
-    // Writes nothing, so it takes no lock and never waits for a run.
-    if (HasArgument(env.arguments, "--check")) return RunPreflight(env, settingsPath);
-    if (HasArgument(env.arguments, "--lastimport")) return RunLastImportCheck(env, settingsPath);
-    if (HasArgument(env.arguments, "--database-host")) return RunDatabaseHost(env, settingsPath);
-
     // Declared first, so released last: the lock outlives the session.
     FileDescriptor lock;
     DatabaseConnection connection;
@@ -147,7 +124,6 @@ int Run(const RunEnvironment& env) {
         FreeSession(transaction, connection);
     });
     try {
-        const bool verbose = IsVerbose(env.arguments);
         transaction.BindTo(connection);
         guard.BindTo(connection);
         if (verbose) {
@@ -197,6 +173,31 @@ int Run(const RunEnvironment& env) {
         console.WriteLine(EndLine(FailureText(std::current_exception()), database && !database->PoisonsSession()));
     }
     return 1;
+}
+
+}  // namespace
+
+int Run(const RunEnvironment& env) {
+    const CommandLine line = ParseCommandLine(env.arguments);
+    const std::string settingsPath = SettingsPathFor(env.executablePath);
+    switch (line.mode) {
+        case Mode::Help:
+            env.console->WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
+            return 0;
+        case Mode::Version:
+            env.console->WriteLine(messages::kBanner);
+            return 0;
+        case Mode::Check:
+            // Writes nothing, so it takes no lock and never waits for a run.
+            return RunPreflight(env, settingsPath);
+        case Mode::LastImport:
+            return RunLastImportCheck(env, line.modeArguments, settingsPath);
+        case Mode::DatabaseHost:
+            return RunDatabaseHost(env, settingsPath);
+        case Mode::Import:
+            break;
+    }
+    return RunImport(env, line.verbose, settingsPath);
 }
 
 }  // namespace velkaro

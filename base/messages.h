@@ -122,13 +122,17 @@ inline constexpr std::u16string_view kLastImportUsage =
 
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =
-    u"Aufruf: velkaro [-v | --check]\n"
+    u"Aufruf: velkaro [-v]\n"
+    u"       velkaro --check\n"
+    u"       velkaro --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN] [-h | -V]\n"
+    u"       velkaro --database-host\n"
+    u"       velkaro --help | --version\n"
     u"Lädt Kunden- und Fahrzeugdaten aus einer Exportdatei über die Prozeduren\n"
     u"INSERT_KD und INSERT_FZG in eine Firebird-Datenbank.\n"
     u"  -v, -V     Fortschrittsmeldungen ausgeben\n"
     u"  --check    Einrichtung prüfen, ohne etwas zu schreiben: Einstellungen,\n"
     u"             Importdatei, Datenbank; Exit-Code 0, wenn ein Import gelingen würde\n"
-    u"  --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN]\n"
+    u"  --lastimport\n"
     u"             Alter des letzten Imports für die Überwachung (--lastimport -h)\n"
     u"  --database-host\n"
     u"             den Datenbankserver der Einstellungen ausgeben (für velkaro.service)\n"

@@ -120,7 +120,7 @@ TEST(InProcessRun, HelpAndVersionPrintWithoutReadingTheSettings) {
     test::RecordingConsole help;
     EXPECT_EQ(velkaro::Run(EnvironmentFor(dir, help, {"--help"})), 0);
     ASSERT_EQ(help.lines.size(), 1u);
-    EXPECT_EQ(help.lines[0].rfind(u"Aufruf: velkaro [-v | --check]\n", 0), 0u);
+    EXPECT_EQ(help.lines[0].rfind(u"Aufruf: velkaro [-v]\n       velkaro --check\n", 0), 0u);
 }
 
 }  // namespace

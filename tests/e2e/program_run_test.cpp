@@ -235,7 +235,7 @@ TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
     EXPECT_EQ(version.exitCode, 0);
     const ProcessResult help = program.Run({"-v", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Aufruf: velkaro [-v | --check]\r\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Aufruf: velkaro [-v]\r\n       velkaro --check\r\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("\r\nEinstellungen: " + program.BinDir() + "/velkaro.ini\r\n"), std::string::npos);
     for (const char* mention : {"ISC_PASSWORD", "LC_TIME", "man velkaro"}) {
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
@@ -245,6 +245,56 @@ TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
     const ProcessResult other = program.Run({"-v", "--helpme", "-help"});
     EXPECT_EQ(other.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << other.out;
     EXPECT_EQ(other.exitCode, 1);
+}
+
+// Each mode answers the arguments after its flag by its own rules: the
+// monitoring check in ASCII with LF and 3 for any bad argument, the
+// program's own modes in its output with CR LF.
+TEST(ProgramRun, EachModeAnswersItsArgumentsByItsOwnRules) {
+    test::ProgramFolder program;
+    program.WriteImport(test::kHeader);
+    program.WriteIni(IniFor("import.txt"));
+    const std::string pluginUsage = "Usage: velkaro --lastimport [-w HOURS] [-c HOURS] [-t SECONDS] [-h] [-V]\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string begin;  // the output's first bytes
+        std::string within;
+    };
+    const Case cases[] = {
+        {{"--lastimport", "--help"}, 0, pluginUsage, " More: man velkaro\n"},
+        {{"--lastimport", "-h", "--version"}, 0, pluginUsage, ""},
+        {{"--lastimport", "--version"}, 0, "Velkaro Version 1.0.0.6\n", ""},
+        {{"-v", "--lastimport", "-V"}, 0, "Velkaro Version 1.0.0.6\n", ""},
+        // A bad argument is UNKNOWN, never a run of another mode.
+        {{"--lastimport", "-w", "--check"},
+         3,
+         "VELKARO UNKNOWN - -w takes a whole number, not '--check'\n" + pluginUsage,
+         ""},
+        {{"--lastimport", "-w", "1", "--check"}, 3, "VELKARO UNKNOWN - unknown argument --check\n" + pluginUsage, ""},
+        {{"--lastimport", "-v"}, 3, "VELKARO UNKNOWN - unknown argument -v\n" + pluginUsage, ""},
+        {{"--help", "--lastimport"}, 0, "Aufruf: velkaro [-v]\r\n", "\r\n       velkaro --lastimport "},
+        {{"--check", "--version"}, 0, "Velkaro Version 1.0.0.6\r\n", ""},
+        {{"--database-host", "--check", "--lastimport"}, 0, "127.0.0.1\r\n", ""},
+        {{"--check", "--lastimport", "-w", "x"},
+         1,
+         "",
+         "Pr\xFC"
+         "fung nicht bestanden"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += argument + " ";
+        SCOPED_TRACE(shown);
+        const ProcessResult r = program.Run(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out.rfind(c.begin, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.within), std::string::npos) << r.out;
+        // The plugin's lines never carry the program's line end.
+        if (c.arguments.front() == "--lastimport") {
+            EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+        }
+    }
 }
 
 }  // namespace
