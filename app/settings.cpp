@@ -76,10 +76,7 @@ Settings ReadSettings(const std::string& iniPath, const char* password) {
     settings.charset = ChooseCharset(ini.ReadString(u"SERVERINFO", u"CHARSET", u""));
     settings.timeout = ChooseTimeout(ini.ReadString(u"SERVERINFO", u"TIMEOUT", u""));
     settings.exportCharset = ChooseExportCharset(ini.ReadString(u"IMPORT", u"DateiZeichensatz", u""));
-    if (password != nullptr) {
-        const std::string_view bytes(password);
-        settings.password = DecodeUtf8OrWindows1252(bytes);
-    }
+    if (password != nullptr) settings.password = password;
     return settings;
 }
 

@@ -20,7 +20,9 @@ struct Settings {
     std::u16string databasePath;
     std::u16string importFileName;
     HeaderVocabulary vocabulary = HeaderVocabulary::Internal;
-    std::u16string password;
+    // ISC_PASSWORD's bytes as the environment gives them, sent unchanged as
+    // isql-fb sends them: the server compares bytes, in no character set.
+    std::string password;
     CommitMode commit = CommitMode::Client;                    // COMMIT in [SERVERINFO]
     ConnectionCharset charset = ConnectionCharset::Iso8859_1;  // CHARSET in [SERVERINFO]
     std::chrono::seconds timeout = kDefaultTimeout;            // TIMEOUT in [SERVERINFO]; 0: no bound

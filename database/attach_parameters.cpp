@@ -45,18 +45,17 @@ bool IsValidConnectionPath(std::u16string_view path) {
     return true;
 }
 
-std::string BuildDpb(std::u16string_view user, std::u16string_view password, std::u16string_view charset) {
+std::string BuildDpb(std::u16string_view user, std::string_view password, std::u16string_view charset) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    const auto add = [&dpb](int code, std::u16string_view text) {
-        const std::string bytes = EncodeWindows1252(text);
+    const auto add = [&dpb](int code, std::string_view bytes) {
         if (bytes.size() > 255) throw DatabaseError(messages::kDpbTooLong);
         dpb += static_cast<char>(code);
         dpb += static_cast<char>(bytes.size());
         dpb += bytes;
     };
-    add(isc_dpb_user_name, user);
+    add(isc_dpb_user_name, EncodeWindows1252(user));
     add(isc_dpb_password, password);
-    add(isc_dpb_lc_ctype, charset);
+    add(isc_dpb_lc_ctype, EncodeWindows1252(charset));
     return dpb;
 }
 

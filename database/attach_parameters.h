@@ -21,8 +21,9 @@ std::u16string AttachHost(std::u16string_view attach);
 bool IsValidConnectionPath(std::u16string_view path);
 
 // isc_dpb_version1, then user name, password and lc_ctype, each as code,
-// length byte and Windows-1252 bytes. Throws DatabaseError
-// "Invalid DPB: Contents over 255 characters" for a text of 256 bytes or more.
-std::string BuildDpb(std::u16string_view user, std::u16string_view password, std::u16string_view charset);
+// length byte and bytes: the password's own, the others in Windows-1252.
+// Throws DatabaseError "Invalid DPB: Contents over 255 characters" for an
+// item of 256 bytes or more.
+std::string BuildDpb(std::u16string_view user, std::string_view password, std::u16string_view charset);
 
 }  // namespace velkaro

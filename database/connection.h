@@ -26,7 +26,9 @@ public:
 
     void SetServer(std::u16string server) { server_ = std::move(server); }
     void SetPath(std::u16string path) { path_ = std::move(path); }
-    void SetPassword(std::u16string password) { password_ = std::move(password); }
+    // The bytes as they are: no character set stands between them and the
+    // server's comparison.
+    void SetPassword(std::string password) { password_ = std::move(password); }
     // SYSDBA unless set: the import always runs as SYSDBA, the monitoring
     // check as a user of its own.
     void SetUser(std::u16string user) { user_ = std::move(user); }
@@ -52,7 +54,7 @@ private:
     const FbClient& Client() const { return *client_; }
     std::u16string server_;
     std::u16string path_;
-    std::u16string password_;
+    std::string password_;
     std::u16string user_ = u"SYSDBA";
     ConnectionCharset charset_ = ConnectionCharset::Iso8859_1;
     const FbClient* client_ = nullptr;

@@ -93,8 +93,8 @@ TEST(ReadSettings, TakesTheFourKeysAndThePasswordFromTheEnvironment) {
     EXPECT_EQ(s.databasePath, u"/srv/db/kunden.fdb");
     EXPECT_EQ(s.importFileName, u"/data/export.csv");
     EXPECT_EQ(s.vocabulary, HeaderVocabulary::German);
-    EXPECT_EQ(s.password, u"geheim");
-    EXPECT_EQ(ReadSettings(ini, nullptr).password, u"");
+    EXPECT_EQ(s.password, "geheim");
+    EXPECT_EQ(ReadSettings(ini, nullptr).password, "");
     const Settings none = ReadSettings(dir.File("missing.ini"), nullptr);
     EXPECT_EQ(none.importFileName, u"");
     EXPECT_EQ(none.vocabulary, HeaderVocabulary::Internal);

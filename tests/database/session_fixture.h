@@ -15,7 +15,7 @@ struct OpenSession {
         transaction.BindTo(connection);
         connection.SetServer(DecodeWindows1252(db.Server()));
         connection.SetPath(DecodeWindows1252(db.Path()));
-        connection.SetPassword(DecodeWindows1252(RequireTestServer().password));
+        connection.SetPassword(RequireTestServer().password);
         connection.Open();
     }
     void Bind(SqlStatement& statement) { statement.Bind(connection, transaction); }

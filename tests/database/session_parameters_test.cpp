@@ -59,10 +59,13 @@ TEST(IsValidConnectionPath, AColonMustBeFollowedByASlash) {
 }
 
 TEST(BuildDpb, ItemsInOrderWithLengthBytes) {
-    EXPECT_EQ(BuildDpb(u"SYSDBA", u"pw", u"ISO8859_1"), std::string("\x01\x1C\x06SYSDBA\x1D\x02pw\x30\x09ISO8859_1"));
-    EXPECT_EQ(BuildDpb(u"SYSDBA", u"", u"ISO8859_1").substr(9, 2), std::string("\x1D\x00", 2));
-    EXPECT_NO_THROW(BuildDpb(u"SYSDBA", std::u16string(255, u'p'), u"ISO8859_1"));
-    EXPECT_THAT([] { BuildDpb(u"SYSDBA", std::u16string(256, u'p'), u"ISO8859_1"); },
+    EXPECT_EQ(BuildDpb(u"SYSDBA", "pw", u"ISO8859_1"), std::string("\x01\x1C\x06SYSDBA\x1D\x02pw\x30\x09ISO8859_1"));
+    EXPECT_EQ(BuildDpb(u"SYSDBA", "", u"ISO8859_1").substr(9, 2), std::string("\x1D\x00", 2));
+    // The password's bytes go as the environment gave them (here UTF-8 "ä€").
+    EXPECT_EQ(BuildDpb(u"SYSDBA", "\xC3\xA4\xE2\x82\xAC", u"ISO8859_1").substr(9, 7),
+              std::string("\x1D\x05\xC3\xA4\xE2\x82\xAC"));
+    EXPECT_NO_THROW(BuildDpb(u"SYSDBA", std::string(255, 'p'), u"ISO8859_1"));
+    EXPECT_THAT([] { BuildDpb(u"SYSDBA", std::string(256, 'p'), u"ISO8859_1"); },
                 test::ThrowsText<DatabaseError>(u"Invalid DPB: Contents over 255 characters"));
 }
 

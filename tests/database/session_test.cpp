@@ -36,7 +36,7 @@ std::u16string OpenFailure(DatabaseConnection& connection) {
     return u"<opened>";
 }
 
-std::u16string OpenFailure(std::u16string server, std::u16string path, std::u16string password) {
+std::u16string OpenFailure(std::u16string server, std::u16string path, std::string password) {
     DatabaseConnection connection;
     connection.SetServer(std::move(server));
     connection.SetPath(std::move(path));
@@ -72,20 +72,20 @@ TEST(DatabaseSession, RefusedAttachesFailOnceWithTheClientMessage) {
     TestDatabase db;
     const std::u16string server = DecodeWindows1252(db.Server());
     const std::u16string path = DecodeWindows1252(db.Path());
-    const std::u16string refused = OpenFailure(server, path, u"wrong");
+    const std::u16string refused = OpenFailure(server, path, "wrong");
     EXPECT_EQ(refused.rfind(u"ISC ERROR CODE:335544472\r\n\r\nISC ERROR MESSAGE:\r\n", 0), 0u) << EncodeUtf8(refused);
 
     const std::u16string unreachable =
-        OpenFailure(u"127.0.0.1/" + DecodeWindows1252(std::to_string(FreePort())), path, u"x");
+        OpenFailure(u"127.0.0.1/" + DecodeWindows1252(std::to_string(FreePort())), path, "x");
     EXPECT_EQ(unreachable.rfind(u"ISC ERROR CODE:335544721\r\n\r\nISC ERROR MESSAGE:\r\n", 0), 0u)
         << EncodeUtf8(unreachable);
 }
 
 TEST(DatabaseSession, BadSettingsFailBeforeAnythingIsSent) {
     // The server part points at nothing: any attempt to send would fail otherwise.
-    EXPECT_EQ(OpenFailure(u"127.0.0.1/1", u"dbhost:C:\\x", u""), u"Invalid connection path");
+    EXPECT_EQ(OpenFailure(u"127.0.0.1/1", u"dbhost:C:\\x", ""), u"Invalid connection path");
     TestDatabase db;
-    EXPECT_EQ(OpenFailure(DecodeWindows1252(db.Server()), DecodeWindows1252(db.Path()), std::u16string(256, u'p')),
+    EXPECT_EQ(OpenFailure(DecodeWindows1252(db.Server()), DecodeWindows1252(db.Path()), std::string(256, 'p')),
               u"Invalid DPB: Contents over 255 characters");
 }
 

@@ -55,6 +55,30 @@ TEST(LastImportCheck, AMonitoringUserReadsTheAgeAndNothingElseIsNeeded) {
     EXPECT_EQ(r.exitCode, 3);
 }
 
+// A password beyond ASCII logs in as the environment gives it, in the
+// locale's character set, as isql-fb does.
+TEST(LastImportCheck, APasswordBeyondAsciiLogsInAsTheEnvironmentGivesIt) {
+    TestDatabase db;
+    const std::string user = "MONU" + std::to_string(getpid());
+    const std::string password =
+        "\xC3\xA4\xE2\x82\xAC"
+        "1";  // "ä€1" in UTF-8
+    ExecuteOnDatabase(db.Dsn(), RequireTestServer().password, "CREATE USER " + user + " PASSWORD '" + password + "'",
+                      "UTF8");
+    db.Execute("GRANT SELECT ON EINSTELLUNGEN TO USER " + user);
+    ProgramFolder program;
+    program.WriteIni(SettingsFor(db.Server(), db.Path()));
+    for (const char* locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ProcessOptions options = AsUser(user, password);
+        options.environment.emplace_back("LC_ALL", locale);
+        const ProcessResult r = program.Run({"--lastimport"}, options);
+        EXPECT_EQ(r.out, "VELKARO CRITICAL - no import stored yet\n");
+        EXPECT_EQ(r.exitCode, 2);
+    }
+    db.Execute("DROP USER " + user);
+}
+
 // The server's clock plays no part: the stored time is velkaro's local one.
 TEST(LastImportCheck, TheAgeCountsInTheProgramsLocalClock) {
     TestDatabase db;

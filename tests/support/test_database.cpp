@@ -28,11 +28,11 @@ void Check(const ISC_STATUS* status, std::string_view what) {
     if (status[0] == 1 && status[1] != 0) throw std::runtime_error(std::string(what) + ": " + StatusText(status));
 }
 
-std::string Dpb(const std::string& password) {
+std::string Dpb(const std::string& password, const std::string& charset = "ISO8859_1") {
     std::string dpb(1, isc_dpb_version1);
     for (const auto& [code, text] : {std::pair<int, std::string>{isc_dpb_user_name, "SYSDBA"},
                                      {isc_dpb_password, password},
-                                     {isc_dpb_lc_ctype, "ISO8859_1"}}) {
+                                     {isc_dpb_lc_ctype, charset}}) {
         dpb += static_cast<char>(code);
         dpb += static_cast<char>(text.size());
         dpb += text;
@@ -43,9 +43,9 @@ std::string Dpb(const std::string& password) {
 // One attachment and transaction for one helper call.
 class Session {
 public:
-    Session(const std::string& dsn, const std::string& password) {
+    Session(const std::string& dsn, const std::string& password, const std::string& charset = "ISO8859_1") {
         ISC_STATUS_ARRAY status{};
-        const std::string dpb = Dpb(password);
+        const std::string dpb = Dpb(password, charset);
         isc_attach_database(status, 0, dsn.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
         Check(status, "attach " + dsn);
         isc_start_transaction(status, &tr_, 1, &db_, 0, nullptr);
@@ -134,8 +134,9 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql) {
-    Session session(dsn, password);
+void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql,
+                       const std::string& connectionCharset) {
+    Session session(dsn, password, connectionCharset);
     ISC_STATUS_ARRAY status{};
     const std::string text(sql);
     isc_dsql_execute_immediate(status, &session.db_, &session.tr_, 0, text.c_str(), 3, nullptr);

@@ -25,8 +25,10 @@ const TestServer& RequireTestServer();
 // A query over a connection of its own to any database.
 std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
 
-// A statement over a connection of its own, committed at once.
-void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
+// A statement over a connection of its own (in that character set),
+// committed at once.
+void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std::string_view sql,
+                       const std::string& connectionCharset = "ISO8859_1");
 
 // The target schema: the one shipped for administrators (contrib/) alone,
 // or with the tests' recording procedures on top (tests/database/).
