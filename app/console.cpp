@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "base/io_error_text.h"
 #include "base/messages.h"
+#include "base/process_end.h"
 
 namespace velkaro {
 namespace {
@@ -119,12 +120,23 @@ std::string FdConsole::Encode(std::u16string_view text) const {
     return EncodeWindows1252(text);
 }
 
-void FdConsole::WriteLine(std::u16string_view text) {
+void FdConsole::WriteLine(std::u16string_view text) { Write(text, false); }
+
+void FdConsole::WriteLastLine(std::u16string_view text) {
+    lastWritten_ = true;
+    Write(text, true);
+}
+
+void FdConsole::Write(std::u16string_view text, bool last) {
     const std::string bytes = Encode(LaidOutLine(text, kind_));
     // A second thread (the signal watch) waits for a line in progress, but
     // not for ever: a write blocked on a full pipe must not keep it.
     std::unique_lock lock(mutex_, std::defer_lock);
     (void)lock.try_lock_for(std::chrono::seconds(1));
+    if (!last && lastWritten_) {
+        if (lock.owns_lock()) lock.unlock();
+        AwaitProcessEnd();
+    }
     if (!open_) throw IoFailure(ConsoleErrorText(EBADF));
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ class Console {
 public:
     virtual ~Console() = default;
     virtual void WriteLine(std::u16string_view text) = 0;
+    // The process's last line, from the thread that ends it: no line of
+    // another thread follows it.
+    virtual void WriteLastLine(std::u16string_view text) { WriteLine(text); }
 };
 
 // How a descriptor is written to: a file or a pipe gets Windows-1252 and
@@ -48,11 +52,15 @@ public:
     // out even when the run's own write blocks (a full pipe), at the cost of
     // possibly mixing with it then.
     void WriteLine(std::u16string_view text) override;
+    // A line still in progress comes first; a line begun after this one
+    // waits for the end of the process and is never written.
+    void WriteLastLine(std::u16string_view text) override;
     // For the tests: the kind decided at the start.
     ConsoleKind Kind() const { return kind_; }
 
 private:
     std::string Encode(std::u16string_view text) const;
+    void Write(std::u16string_view text, bool last);
 
     int fd_;
     bool open_;
@@ -60,6 +68,7 @@ private:
     bool terminalUtf8_ = false;
     std::optional<iconv_t> toTerminal_;  // opened once, for a terminal that is not UTF-8
     std::timed_mutex mutex_;
+    std::atomic<bool> lastWritten_{false};
 };
 
 // "E/A-Fehler 105" when the descriptor is closed or not open for writing,

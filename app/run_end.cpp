@@ -9,13 +9,16 @@
 
 #include "app/console.h"
 #include "base/messages.h"
+#include "database/call_timeout.h"
 
 namespace velkaro {
 namespace {
 
-// Stop signals and the call timeout promise an end within two seconds; the
-// console waits up to one second for a line in progress.
+// Stop signals and the call timeout promise an end within two seconds; a
+// server call on its way gets 0.4 s to return, and the console waits up to
+// one second for a line in progress.
 constexpr auto kLineBound = std::chrono::milliseconds(1500);
+constexpr auto kCallBound = std::chrono::milliseconds(400);
 
 std::atomic<bool> importComplete{false};
 std::atomic<bool> importDateSent{false};
@@ -42,8 +45,12 @@ void EndRunFromOutside(Console& console, std::u16string_view line) {
     } catch (const std::exception&) {
         // No thread for the bound: the line is still worth trying.
     }
+    // Nothing of the run follows the line: no server call starts from here,
+    // so nothing is committed after it but what the server still holds.
+    StopServerCalls(kCallBound);
+    if (importComplete) _exit(0);
     try {
-        console.WriteLine(EndLine(line));
+        console.WriteLastLine(EndLine(line));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "velkaro: %s\n", failure.what());
     }

@@ -21,9 +21,11 @@ void MarkImportDateSent();
 // answer is not known (refused: the server answered that it did not).
 std::u16string EndLine(std::u16string_view failure, bool refused = false);
 
-// Writes the line through the console (standard error when that fails) and
-// ends the process with exit code 1; should the write not return within
-// kLineBound, the process ends without it. Once the import is complete it
+// Keeps every later server call from starting, gives the one in progress a
+// moment to return, writes the line through the console as its last
+// (standard error when that fails) and ends the process with exit code 1;
+// should all that not be done within kLineBound, the process ends without
+// the line. Once the import is complete it
 // ends with exit code 0 and no line: the work is done and committed.
 [[noreturn]] void EndRunFromOutside(Console& console, std::u16string_view line);
 

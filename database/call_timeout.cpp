@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "base/messages.h"
+#include "base/process_end.h"
 
 namespace velkaro {
 namespace {
@@ -30,8 +31,11 @@ struct Watchdog {
     // Written before the count goes odd, read after: one atomic store.
     std::atomic<std::size_t> weight{1};
     // Odd while a call is in progress: counted up at its start and its end,
-    // so a call costs the run two atomic additions and no system call.
+    // so a call costs the run two atomic additions, one load and no system
+    // call.
     std::atomic<std::uint64_t> calls{0};
+    // Set once by the thread that ends the process: no call starts.
+    std::atomic<bool> stopped{false};
 };
 
 Watchdog& TheWatchdog() {
@@ -91,12 +95,25 @@ void SetCallTimeout(std::chrono::seconds limit, CallTimeoutExpired onExpired) {
     }
 }
 
+void StopServerCalls(std::chrono::milliseconds wait) {
+    Watchdog& w = TheWatchdog();
+    // Sequentially consistent with the call's count and look below: either
+    // the call sees the stop, or this sees the call in progress.
+    w.stopped.store(true);
+    const Clock::time_point until = Clock::now() + wait;
+    while (w.calls.load() % 2 != 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 ServerCall::ServerCall(std::size_t calls) {
     if (depth++ != 0) return;
     Watchdog& w = TheWatchdog();
     w.weight.store(calls == 0 ? 1 : calls, std::memory_order_relaxed);
-    // Release: the watchdog that sees the count odd sees this call's weight.
-    w.calls.fetch_add(1, std::memory_order_release);
+    // The watchdog that sees the count odd sees this call's weight.
+    w.calls.fetch_add(1);
+    if (w.stopped.load()) {
+        w.calls.fetch_add(1);
+        AwaitProcessEnd();
+    }
 }
 
 ServerCall::~ServerCall() {

@@ -5,7 +5,8 @@
 // ServerCall (fb_client.h); one watchdog thread ends the process when a call
 // has run longer than the limit. Time in which velkaro itself was stopped or
 // frozen does not count, and a call costs no system call: the watchdog
-// looks four times a second. A batch of n calls, one call to the client
+// looks four times a second. The same span lets a thread that ends the run
+// keep every later call from starting (StopServerCalls). A batch of n calls, one call to the client
 // library, may take n times the limit: each of its calls may take the
 // limit, as it could one at a time.
 #pragma once
@@ -21,6 +22,13 @@ namespace velkaro {
 // bound that was passed and of how many calls the waiting one was made.
 using CallTimeoutExpired = std::function<void(std::chrono::seconds bound, std::size_t calls)>;
 void SetCallTimeout(std::chrono::seconds limit, CallTimeoutExpired onExpired);
+
+// From now on no server call starts: a thread that begins one waits for
+// the end of the process instead. Returns once the call in progress, if
+// any, has returned, or after wait: so what the server commits lies before
+// whatever the caller does next (the run's last line), unless the server
+// holds a call longer than that. For the thread that ends the process.
+void StopServerCalls(std::chrono::milliseconds wait);
 
 // The span of one server call; calls made inside it (a rollback after a
 // refused commit) count as part of it.

@@ -91,6 +91,39 @@ TEST(UnattendedRun, StopSignalsEndTheRunPromptlyAndKeepWhatWasCommitted) {
     }
 }
 
+// The abort line is the run's last, wherever in the import the signal
+// comes: no line follows it, and what the database holds when it is read is
+// all the run ever commits.
+TEST(UnattendedRun, AfterTheAbortLineNothingIsPrintedOrCommitted) {
+    const std::string abortLine = "Import abgebrochen durch Signal SIGTERM\r\n";
+    for (const char* commit : {"", "COMMIT=SERVER\n"}) {
+        for (const std::size_t stopAt : {1u, 5u, 40u, 200u, 700u}) {
+            SCOPED_TRACE(std::string(commit) + "stopped after " + std::to_string(stopAt) + " customers");
+            ImportSetup setup(1500, commit);
+            ProcessOptions options = WithServerPassword();
+            options.timeoutSeconds = 60;
+            bool sent = false;
+            std::optional<std::string> committedAtTheLine;
+            options.onOutput = [&](const std::string& out, pid_t child) {
+                if (!sent && Count(out, "Import Kunde:") >= stopAt) {
+                    sent = true;
+                    kill(child, SIGTERM);
+                }
+                if (!committedAtTheLine && out.find(abortLine) != std::string::npos) {
+                    committedAtTheLine = CountOf(setup.db, "KD_CALLS");
+                }
+                return Watch::Continue;
+            };
+            const ProcessResult r = setup.program.Run({"-v"}, options);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(EndsWith(r.out, "\r\n" + abortLine))
+                << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 300));
+            EXPECT_EQ(committedAtTheLine, CountOf(setup.db, "KD_CALLS"));
+            EXPECT_EQ(LastImport(setup.db), kNoImportDate);
+        }
+    }
+}
+
 TEST(UnattendedRun, ASecondRunOfTheSameInstallationEndsBeforeItConnects) {
     // The lock must survive what editors, sed -i, configuration management
     // and package upgrades do to the settings file.
