@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "base/file_descriptor.h"
 #include "base/io_error_text.h"
+#include "base/messages.h"
 #include "base/text.h"
 
 namespace velkaro {
@@ -36,29 +37,46 @@ std::u16string_view DropEnclosingQuotes(std::u16string_view value) {
     return value;
 }
 
-// The file's first kMaxSettingsBytes, or nothing when it cannot be read
-// (missing, a folder ...). Opened without blocking and read no further, so
-// that a FIFO or a device such as /dev/zero neither hangs the run nor fills
-// its memory; what lies beyond counts as absent. A process without a free
-// descriptor fails: that is no missing file.
+// A settings file that is not there: its values are all missing.
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR || error == EISDIR; }
+
+[[noreturn]] void ThrowUnreadable(const std::string& path, std::u16string_view cause) {
+    throw Failure(FormatText(messages::kSettingsUnreadableFormat, {DecodeUtf8OrWindows1252(path), cause}));
+}
+
+// The file's bytes, or nothing when it is missing (or a folder). Opened
+// without blocking and read to one byte past the limit at most, so that a
+// FIFO or a device such as /dev/zero neither hangs the run nor fills its
+// memory.
 std::optional<std::string> ReadSettingsBytes(const std::string& path) {
     const FileDescriptor file = FileDescriptor::Open(path, O_RDONLY | O_NONBLOCK);
     if (!file.IsOpen() && (errno == EMFILE || errno == ENFILE)) throw IoFailure(FileErrorText(errno));
-    if (!file.IsOpen()) return std::nullopt;
+    if (!file.IsOpen() && IsMissing(errno)) return std::nullopt;
+    if (!file.IsOpen()) ThrowUnreadable(path, FileErrorText(errno));
     std::string bytes;
     char chunk[65536];
-    while (bytes.size() < kMaxSettingsBytes) {
-        const ssize_t n = ::read(file.Get(), chunk, std::min(sizeof chunk, kMaxSettingsBytes - bytes.size()));
+    while (bytes.size() <= kMaxSettingsBytes) {
+        const ssize_t n = ::read(file.Get(), chunk, std::min(sizeof chunk, kMaxSettingsBytes + 1 - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;  // a FIFO nobody writes to
-        if (n < 0) return std::nullopt;
+        if (n < 0 && IsMissing(errno)) return std::nullopt;
+        if (n < 0) ThrowUnreadable(path, FileErrorText(errno));
         if (n == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
+    if (bytes.size() > kMaxSettingsBytes) ThrowUnreadable(path, messages::kSettingsTooLarge);
+    if (const std::u16string_view problem = SettingsTextProblem(bytes); !problem.empty())
+        ThrowUnreadable(path, problem);
     return bytes;
 }
 
 }  // namespace
+
+std::u16string_view SettingsTextProblem(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return messages::kSettingsUtf16;
+    if (bytes.find('\0') != std::string_view::npos) return messages::kSettingsNulBytes;
+    return {};
+}
 
 std::u16string DecodeSettingsText(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return DecodeUtf8OrWindows1252(bytes.substr(3));

@@ -43,6 +43,13 @@ inline constexpr std::u16string_view kClientLibraryNoDescriptors =
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";
+// A settings file that is there but cannot be read, or not as text: its
+// path and the cause (a file error's text, or one of the two below).
+inline constexpr std::u16string_view kSettingsUnreadableFormat = u"Einstellungsdatei %s nicht lesbar: %s";
+inline constexpr std::u16string_view kSettingsUtf16 = u"UTF-16 (gelesen werden UTF-8 und Windows-1252)";
+inline constexpr std::u16string_view kSettingsNulBytes =
+    u"Nullbytes, keine Textdatei (gelesen werden UTF-8 und Windows-1252)";
+inline constexpr std::u16string_view kSettingsTooLarge = u"größer als 1 MiB";
 inline constexpr std::u16string_view kNotAnIntegerFormat = u"'%s' ist kein gültiger Integerwert";
 inline constexpr std::u16string_view kCustomerErrorFormat = u"Fehler in Kunde: %s Meldung: %s";
 inline constexpr std::u16string_view kVehicleErrorFormat = u"Fehler in Fzg: %s Meldung: %s";

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,7 +52,7 @@ TEST(IniReader, FindsValuesAsTheSettingsExpect) {
     }
 }
 
-TEST(IniReader, ReadsTheFileAgainForEveryValueAndNeverFails) {
+TEST(IniReader, ReadsTheFileAgainForEveryValueAndAMissingOneIsEmpty) {
     test::TempDir dir;
     const IniReader ini(dir.File("velkaro.ini"));
     EXPECT_EQ(ini.ReadString(u"I", u"K", u"def"), u"def");
@@ -59,6 +61,48 @@ TEST(IniReader, ReadsTheFileAgainForEveryValueAndNeverFails) {
     dir.Write("velkaro.ini", "[I]\nK=2\n");
     EXPECT_EQ(ini.ReadString(u"I", u"K", u""), u"2");
     EXPECT_EQ(IniReader(dir.Path()).ReadString(u"I", u"K", u""), u"");
+}
+
+// A file that is there but is no settings text fails with its path and
+// why, never as a missing file (and so "Datei nicht gefunden").
+TEST(IniReader, AFileThatIsThereButNoTextIsNamedWithItsCause) {
+    using namespace std::string_literals;
+    const test::TempDir dir;
+    const std::string keys = "[I]\nK=1\n";
+    const std::string limit(1 << 20, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string cause;  // empty: read, K is 1
+    };
+    const Case cases[] = {
+        {"UTF-16 with its mark", "\xFF\xFE[\0I\0]\0\n\0K\0=\0\x31\0\n\0"s,
+         u"UTF-16 (gelesen werden UTF-8 und Windows-1252)"},
+        {"UTF-16 big-endian", "\xFE\xFF\0[\0I\0]\0\n\0K\0=\0\x31\0\n"s,
+         u"UTF-16 (gelesen werden UTF-8 und Windows-1252)"},
+        {"UTF-16 without a mark", "[\0I\0]\0\n\0K\0=\0\x31\0\n\0"s,
+         u"Nullbytes, keine Textdatei (gelesen werden UTF-8 und Windows-1252)"},
+        {"a line over the limit before the keys", "X=" + limit + "\n" + keys, u"größer als 1 MiB"},
+        {"the limit exactly", keys + "X=" + limit.substr(keys.size() + 3) + "\n", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("velkaro.ini", c.bytes);
+        const IniReader ini(path);
+        if (c.cause.empty()) {
+            EXPECT_EQ(ini.ReadString(u"I", u"K", u""), u"1");
+            continue;
+        }
+        EXPECT_THAT(
+            [&] { ini.ReadString(u"I", u"K", u""); },
+            test::ThrowsText<Failure>(u"Einstellungsdatei " + DecodeUtf8(path).value() + u" nicht lesbar: " + c.cause));
+    }
+    // A read that the system refuses, for root too: memory at address 0.
+    const std::string unreadable = dir.File("unreadable.ini");
+    ASSERT_EQ(symlink("/proc/self/mem", unreadable.c_str()), 0);
+    EXPECT_THAT([&] { IniReader(unreadable).ReadString(u"I", u"K", u""); },
+                test::ThrowsText<Failure>(u"Einstellungsdatei " + DecodeUtf8(unreadable).value() +
+                                          u" nicht lesbar: E/A-Fehler 5"));
 }
 
 TEST(DecodeSettingsText, Utf8WhenMarkedOrValidElseWindows1252) {

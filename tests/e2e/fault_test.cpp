@@ -250,7 +250,10 @@ TEST(Faults, RandomBytesGiveAMessageOrACleanRunNeverACrash) {
         const ProcessResult settings = program.Run({}, options);
         EXPECT_FALSE(settings.timedOut);
         EXPECT_EQ(settings.exitCode, 1);
-        EXPECT_EQ(settings.out, "Datei nicht gefunden\r\n");
+        // Bytes that are no text (these hold NUL bytes) are named as such.
+        EXPECT_EQ(settings.out, "Einstellungsdatei " + program.BinDir() +
+                                    "/velkaro.ini nicht lesbar: Nullbytes, keine Textdatei (gelesen werden UTF-8 und "
+                                    "Windows-1252)\r\n");
     }
 }
 

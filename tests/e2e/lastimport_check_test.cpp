@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/export_fixture.h"
@@ -77,6 +78,23 @@ TEST(LastImportCheck, APasswordBeyondAsciiLogsInAsTheEnvironmentGivesIt) {
         EXPECT_EQ(r.exitCode, 2);
     }
     db.Execute("DROP USER " + user);
+}
+
+// Settings the monitoring user may not read are named, not taken for none
+// (which would send the check to a server on this machine).
+TEST(LastImportCheck, SettingsTheUserCannotReadAreNamed) {
+    ProgramFolder program;
+    program.WriteIni("[SERVERINFO]\nIP=127.0.0.1/1\nPATH=/x.fdb\n[IMPORT]\nDATEI=import.txt\n");
+    for (const auto& dir : {program.Root().Path(), program.BinDir(), program.WorkDir()}) {
+        std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    }
+    const std::string ini = program.BinDir() + "/velkaro.ini";
+    std::filesystem::permissions(ini, std::filesystem::perms(0600));
+    const ProcessResult r =
+        program.Run({"--reuid=65534", "--regid=65534", "--clear-groups", program.Executable(), "--lastimport"},
+                    AsUser("VELKARO_MONITOR", "x"), "setpriv");
+    EXPECT_EQ(r.out, "VELKARO UNKNOWN - Einstellungsdatei " + ini + " nicht lesbar: Dateizugriff verweigert\n");
+    EXPECT_EQ(r.exitCode, 3);
 }
 
 // The server's clock plays no part: the stored time is velkaro's local one.

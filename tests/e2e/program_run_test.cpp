@@ -147,7 +147,9 @@ TEST(ProgramRun, SettingsFileThatIsNoRegularFileNeitherHangsNorGrows) {
     ASSERT_EQ(symlink("/dev/zero", ini.c_str()), 0);
     const ProcessResult zero = program.Run({}, options);
     EXPECT_FALSE(zero.timedOut);
-    EXPECT_EQ(zero.out, "Datei nicht gefunden\r\n");
+    EXPECT_EQ(zero.out, "Einstellungsdatei " + ini +
+                            " nicht lesbar: gr\xF6\xDF"
+                            "er als 1 MiB\r\n");
     EXPECT_LT(zero.peakRssKb, 64 * 1024);
 }
 
