@@ -10,6 +10,7 @@
 #include "app/run_end.h"
 #include "base/failure.h"
 #include "base/messages.h"
+#include "base/resource_limits.h"
 #include "base/text.h"
 
 namespace velkaro {
@@ -82,7 +83,7 @@ StopSignalWatch::StopSignalWatch(Console& console) {
     } catch (const std::system_error&) {
         const std::lock_guard lock(watchMutex);
         watchedConsole = nullptr;
-        throw Failure(messages::kThreadRefused);
+        throw Failure(ThreadRefusalText());
     }
 }
 

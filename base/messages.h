@@ -37,9 +37,16 @@ inline constexpr std::u16string_view kImportDateMayBeStored = u"Das Importdatum 
 // (ulimit -u, RLIMIT_NPROC) or of the service (TasksMax) is reached.
 inline constexpr std::u16string_view kThreadRefused =
     u"Kein Thread möglich: Prozessgrenze erreicht (ulimit -u, TasksMax)";
+// A thread refused because its stack no longer fits the address space
+// (ulimit -v, LimitAS).
+inline constexpr std::u16string_view kThreadNoMemory =
+    u"Kein Thread möglich: nicht genügend Arbeitsspeicher (ulimit -v, LimitAS)";
 // The client library could not be loaded for want of file descriptors.
 inline constexpr std::u16string_view kClientLibraryNoDescriptors =
     u"Zu viele geöffnete Dateien: die Client-Bibliothek libfbclient kann nicht geladen werden";
+// ... or for want of memory (ulimit -v, LimitAS).
+inline constexpr std::u16string_view kClientLibraryNoMemory =
+    u"Nicht genügend Arbeitsspeicher: die Client-Bibliothek libfbclient kann nicht geladen werden";
 
 // Formats; %s and %d are filled by the Format* helpers below.
 inline constexpr std::u16string_view kIoErrorFormat = u"E/A-Fehler %d";

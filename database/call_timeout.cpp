@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/process_end.h"
+#include "base/resource_limits.h"
 
 namespace velkaro {
 namespace {
@@ -89,7 +90,7 @@ void SetCallTimeout(std::chrono::seconds limit, CallTimeoutExpired onExpired) {
         try {
             std::thread(Watch, std::ref(w)).detach();
         } catch (const std::system_error&) {
-            throw Failure(messages::kThreadRefused);
+            throw Failure(ThreadRefusalText());
         }
         w.running = true;
     }

@@ -4,6 +4,7 @@
 
 #include "base/codepage.h"
 #include "base/messages.h"
+#include "base/resource_limits.h"
 #include "base/text.h"
 #include "database/fb_client.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::int32_t kSqlCodeUserException = -836;
 
 // The client library's own "operating system directive pthread_create
-// failed": a thread refused by the process limit, as ours can be.
+// failed": a thread refused by a limit, as ours can be.
 bool ThreadRefused(const ISC_STATUS* status) noexcept {
     for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
         const ISC_STATUS type = *p++;
@@ -138,7 +139,7 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) 
     const auto errorCode = static_cast<std::int32_t>(status[1]);
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));
     std::u16string message = FormatFailureMessage(errorCode, sqlCode, texts);
-    if (ThreadRefused(status)) message = std::u16string(messages::kThreadRefused) + u"\r\n" + message;
+    if (ThreadRefused(status)) message = std::u16string(ThreadRefusalText()) + u"\r\n" + message;
     return DatabaseError(message, sqlCode, StatusIsDatabaseWide(status), StatusIsLockConflict(status));
 }
 

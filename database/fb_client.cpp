@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/messages.h"
+#include "base/resource_limits.h"
 #include "database/database_error.h"
 
 namespace velkaro {
@@ -58,6 +59,7 @@ const FbClient& LoadFbClient() {
     static bool loaded = false;
     if (loaded) return client;
     bool noDescriptor = false;
+    bool noMemory = false;
     for (const char* name : {"libfbclient.so.2", "libfbclient.so"}) {
         // The library stays loaded to the end of the process, as the client expects.
         void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
@@ -65,6 +67,8 @@ const FbClient& LoadFbClient() {
             // The library may well be installed, only its open refused:
             // dlopen keeps no errno, so a descriptor is asked for.
             noDescriptor = noDescriptor || !HasFreeDescriptor();
+            // Nor is a load that the address space refused.
+            noMemory = noMemory || !HasMemoryForAThread();
             continue;
         }
         if (ResolveAll(library, client)) {
@@ -80,6 +84,7 @@ const FbClient& LoadFbClient() {
         dlclose(library);
     }
     if (noDescriptor) throw DatabaseError(messages::kClientLibraryNoDescriptors);
+    if (noMemory) throw DatabaseError(messages::kClientLibraryNoMemory);
     throw DatabaseError(messages::kClientLibraryMissing);
 }
 

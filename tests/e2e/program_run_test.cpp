@@ -205,6 +205,39 @@ TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
     }
 }
 
+// An address space too small (ulimit -v) is named as memory wherever it
+// strikes: at the program's own threads, at the load of the client library
+// or at the client library's threads, never as the process limit or a
+// missing library. Every size up to where the run reaches the server.
+TEST(ProgramRun, AnAddressSpaceLimitIsNamedAsMemory) {
+    if (VELKARO_SANITIZED) {
+        std::cout << "[ SKIPPED  ] not under the sanitizers, whose runtime reserves terabytes of address space\n";
+        return;
+    }
+    test::ProgramFolder program;
+    program.WriteIni(IniFor("import.txt"));
+    program.WriteImport(test::kHeader);
+    std::size_t namedMemory = 0;
+    bool reachedTheServer = false;
+    for (int megabytes = 8; megabytes <= 128 && !reachedTheServer; ++megabytes) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB");
+        const ProcessResult r =
+            test::RunProcess({"prlimit", "--as=" + std::to_string(megabytes << 20), program.Executable(), "-v"}, [&] {
+                ProcessOptions o;
+                o.workingDirectory = program.WorkDir();
+                o.environment = {{"LC_ALL", std::nullopt}, {"LANG", std::nullopt}, {"LC_TIME", "de_DE.UTF-8"}};
+                return o;
+            }());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out.find("Prozessgrenze"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Unable to load client library"), std::string::npos) << r.out;
+        if (r.out.find("Arbeitsspeicher") != std::string::npos) ++namedMemory;
+        reachedTheServer = r.out.find("Unable to complete network request") != std::string::npos;
+    }
+    EXPECT_TRUE(reachedTheServer);
+    EXPECT_GT(namedMemory, 0u);
+}
+
 // A text the client library takes from the operating system (here the C
 // library's German "no such device", for a local database path that names
 // a socket) is in the locale's character set; it reaches the output in the
