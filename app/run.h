@@ -26,8 +26,11 @@ struct RunEnvironment {
     BatchOpener openBatch;
 };
 
-// 0 after a completed run (record errors included), 1 after a failure. A
-// failure that even the failure path cannot print leaves as an exception.
+// The mode the command line names (command_line.h), with its exit code:
+// the import's 0 after a completed run (record errors included) and 1
+// after a failure, --check's and --database-host's 0 or 1, --lastimport's
+// 0 to 3. A failure that even the failure path cannot print leaves as an
+// exception.
 int Run(const RunEnvironment& environment);
 
 }  // namespace velkaro
