@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "tests/e2e/export_fixture.h"
 #include "tests/support/private_server.h"
@@ -549,10 +550,15 @@ TEST(UnattendedRun, AFrozenClientIsNoSilentServer) {
         // Only the harness's guard: a whole import beside the heavy batch
         // tests of a loaded machine took more than 120 s.
         options.timeoutSeconds = 500;
+        // Frozen longer than TIMEOUT three times: once while the first calls
+        // are on their way, twice among the customers. A loop, not one freeze
+        // a chunk of output: under BATCH a group's lines come at once, and on
+        // a loaded machine so may CLIENT's.
+        const std::pair<const char*, std::size_t> freezes[] = {
+            {"Markierung der alten Fahrzeugdaten", 1}, {"Import Kunde:", 200}, {"Import Kunde:", 1000}};
         int frozen = 0;
         options.onOutput = [&](const std::string& out, pid_t child) {
-            const std::size_t thresholds[] = {200, 600, 1000};
-            if (frozen < 3 && Count(out, "Import Kunde:") >= thresholds[frozen]) {
+            while (frozen < 3 && Count(out, freezes[frozen].first) >= freezes[frozen].second) {
                 ++frozen;
                 kill(child, SIGSTOP);
                 std::this_thread::sleep_for(4s);
