@@ -97,6 +97,7 @@ public:
     void Add(const std::string& message) override { pending_.push_back(&message); }
     std::size_t Size() const override { return pending_.size(); }
     BatchOutcomes Execute() override;
+    std::optional<DatabaseError> ExecuteOne(const std::string& message) override;
 
 private:
     FirebirdCallBatch(SqlStatement& statement, DatabaseTransaction& transaction, Firebird::IMaster* master)
@@ -128,6 +129,8 @@ private:
     unsigned messageLength_ = 0;
     // Added and not yet executed; the caller keeps them until the execution.
     std::vector<const std::string*> pending_;
+    // For single executions (ExecuteOne).
+    std::unique_ptr<SqlStatement> single_;
     AfterFailure afterFailure_ = AfterFailure::Continue;
 };
 
@@ -227,6 +230,33 @@ BatchOutcomes FirebirdCallBatch::Execute() {
     return ExecuteInParts(messages.size(), afterFailure_, [&](std::size_t first, std::size_t count) {
         return ExecuteOnce(transaction, messages.data() + first, count);
     });
+}
+
+// A twin of the statement, prepared on the first single execution: the
+// client library refuses to execute a statement on its own while it has a
+// batch. The message goes back into the parameters' stored form.
+std::optional<DatabaseError> FirebirdCallBatch::ExecuteOne(const std::string& message) {
+    if (!pending_.empty()) throw std::logic_error("a single execution among a batch's messages");
+    if (!single_) {
+        single_ = std::make_unique<SqlStatement>();
+        single_->Bind(*statement_.connection_, *statement_.transaction_);
+        single_->SetSql(statement_.sql_);
+        single_->Prepare();
+    }
+    std::string values;
+    const std::vector<SqlParam>& params = statement_.params_;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        values.append(message, nullOffsets_[i], sizeof(short));
+        values.append(message, offsets_[i], params[i].StoredBytes());
+    }
+    single_->RestoreParameters(values);
+    try {
+        single_->ExecuteUncommitted();
+    } catch (const DatabaseError& failure) {
+        if (failure.PoisonsSession()) throw;
+        return failure;
+    }
+    return std::nullopt;
 }
 
 std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransaction* transaction,

@@ -65,6 +65,11 @@ public:
     // its buffer, in halves (and so on). A failure of the batch as a whole
     // is thrown. The messages are gone afterwards, executed or not.
     virtual BatchOutcomes Execute() = 0;
+    // One message as a single execution of the statement, with no message
+    // added and not executed: one round trip where a batch takes two. Its
+    // failure is returned as a message's would be; one of the batch or the
+    // connection as a whole is thrown.
+    virtual std::optional<DatabaseError> ExecuteOne(const std::string& message) = 0;
 };
 
 }  // namespace velkaro

@@ -85,11 +85,27 @@ void DatabaseTransaction::CommitRetaining() {
     CheckStatus(client, status);
 }
 
-void DatabaseTransaction::RollbackRetaining() {
-    const FbClient& client = connection_->Client();
+namespace {
+
+void ExecuteInTransaction(const FbClient& client, isc_db_handle database, isc_tr_handle& transaction,
+                          unsigned short dialect, const std::string& sql) {
     ISC_STATUS_ARRAY status{};
-    client.rollback_retaining(status, &handle_);
+    client.dsql_execute_immediate(status, &database, &transaction, static_cast<unsigned short>(sql.size()), sql.c_str(),
+                                  dialect, nullptr);
     CheckStatus(client, status);
+}
+
+}  // namespace
+
+void DatabaseTransaction::SetSavepoint(std::string_view name) {
+    EnsureStarted();
+    ExecuteInTransaction(connection_->Client(), connection_->RawHandle(), handle_, connection_->Dialect(),
+                         "SAVEPOINT " + std::string(name));
+}
+
+void DatabaseTransaction::RollBackToSavepoint(std::string_view name) {
+    ExecuteInTransaction(connection_->Client(), connection_->RawHandle(), handle_, connection_->Dialect(),
+                         "ROLLBACK TO SAVEPOINT " + std::string(name));
 }
 
 void DatabaseTransaction::End() {

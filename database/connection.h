@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <ibase.h>
 
@@ -83,8 +84,11 @@ public:
     void SetReadOnly() { readOnly_ = true; }
     void EnsureStarted();
     void CommitRetaining();
-    // Undoes what was done since the last commit; the transaction goes on.
-    void RollbackRetaining();
+    // A savepoint of the given name (a constant of the program's), which
+    // replaces an earlier one of that name; and the undoing of what was done
+    // since. One round trip each.
+    void SetSavepoint(std::string_view name);
+    void RollBackToSavepoint(std::string_view name);
     // Full commit; when that fails, a rollback, whose failure is thrown.
     void End();
     // Full commit, whose failure is thrown: work that must be stored (the

@@ -32,7 +32,6 @@ bool ResolveAll(void* library, FbClient& client) {
            Resolve(library, "isc_commit_retaining", client.commit_retaining) &&
            Resolve(library, "isc_commit_transaction", client.commit_transaction) &&
            Resolve(library, "isc_rollback_transaction", client.rollback_transaction) &&
-           Resolve(library, "isc_rollback_retaining", client.rollback_retaining) &&
            Resolve(library, "isc_dsql_allocate_statement", client.dsql_allocate_statement) &&
            Resolve(library, "isc_dsql_prepare", client.dsql_prepare) &&
            Resolve(library, "isc_dsql_describe", client.dsql_describe) &&
@@ -40,6 +39,7 @@ bool ResolveAll(void* library, FbClient& client) {
            Resolve(library, "isc_dsql_sql_info", client.dsql_sql_info) &&
            Resolve(library, "isc_dsql_execute", client.dsql_execute) &&
            Resolve(library, "isc_dsql_execute2", client.dsql_execute2) &&
+           Resolve(library, "isc_dsql_execute_immediate", client.dsql_execute_immediate) &&
            Resolve(library, "isc_dsql_fetch", client.dsql_fetch) &&
            Resolve(library, "isc_dsql_free_statement", client.dsql_free_statement) &&
            Resolve(library, "fb_interpret", client.interpret) && Resolve(library, "isc_sqlcode", client.sqlcode);

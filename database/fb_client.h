@@ -41,7 +41,6 @@ struct FbClient {
     ServerFunction<decltype(&isc_commit_retaining)> commit_retaining;
     ServerFunction<decltype(&isc_commit_transaction)> commit_transaction;
     ServerFunction<decltype(&isc_rollback_transaction)> rollback_transaction;
-    ServerFunction<decltype(&isc_rollback_retaining)> rollback_retaining;
     ServerFunction<decltype(&isc_dsql_allocate_statement)> dsql_allocate_statement;
     ServerFunction<decltype(&isc_dsql_prepare)> dsql_prepare;
     ServerFunction<decltype(&isc_dsql_describe)> dsql_describe;
@@ -49,6 +48,7 @@ struct FbClient {
     ServerFunction<decltype(&isc_dsql_sql_info)> dsql_sql_info;
     ServerFunction<decltype(&isc_dsql_execute)> dsql_execute;
     ServerFunction<decltype(&isc_dsql_execute2)> dsql_execute2;
+    ServerFunction<decltype(&isc_dsql_execute_immediate)> dsql_execute_immediate;
     ServerFunction<decltype(&isc_dsql_fetch)> dsql_fetch;
     ServerFunction<decltype(&isc_dsql_free_statement)> dsql_free_statement;
     // Local: texts and codes out of a status vector.

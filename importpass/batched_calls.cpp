@@ -15,6 +15,11 @@
 namespace velkaro {
 namespace {
 
+// The savepoint of a vehicle batch that may be made again.
+constexpr char kVehicleSavepoint[] = "VELKARO_FZG";
+// The fewest customer calls a batch holds after the server stopped one.
+constexpr std::size_t kMinCustomerBatch = 16;
+
 // The record errors of an execution; a failure of the database as a whole
 // leaves at once, as it does for a single call.
 void ThrowIfDatabaseWide(const std::vector<std::optional<DatabaseError>>& outcomes) {
@@ -61,32 +66,36 @@ void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::opti
 
 void BatchedCalls::Flush() {
     if (lines_.empty()) return;
-    const ImportCounters counters = counters_;
-    const std::optional<std::int32_t> lastCustomer = lastCustomer_;
-    if (!RunGroup(kMaxGroupLines)) {
-        // Undone, and made again with room for every failure's text.
-        transaction_.RollbackRetaining();
-        counters_ = counters;
-        lastCustomer_ = lastCustomer;
-        for (Line& line : lines_) {
-            line.customerCalled = false;
-            line.customerError.reset();
-            line.vehicleError.reset();
-        }
-        if (!RunGroup(vehicles_.DetailedFailures())) throw std::logic_error("a vehicle batch beyond its details");
-    }
+    RunGroup();
     transaction_.CommitRetaining();
     PrintGroup();
     lines_.clear();
 }
 
-bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
+void BatchedCalls::RunGroup() {
     std::optional<std::int32_t> last = lastCustomer_;
+    // The customer of the last call made, while it was refused.
+    std::optional<std::int32_t> refused;
     std::size_t next = 0;          // the first line whose customer call is not settled
     std::size_t vehiclesSent = 0;  // the lines before it have their vehicle calls made
     // Each customer's latest settled line.
     std::unordered_map<std::int32_t, std::size_t> latest;
     while (next < lines_.size()) {
+        Line& first = lines_[next];
+        if (refused && first.id == *refused) {
+            // Its retry, after every vehicle before it.
+            if (!first.customerRefusal) {
+                CallVehicles(vehiclesSent, next);
+                vehiclesSent = next;
+            }
+            if (CallCustomerAlone(first)) {
+                last = first.id;
+                refused.reset();
+            }
+            latest[first.id] = next;
+            ++next;
+            continue;
+        }
         // The calls one at a time makes from here if each is accepted, up
         // to a refusal known before the call, or a customer with a line
         // whose vehicle is not yet sent.
@@ -121,66 +130,77 @@ bool BatchedCalls::RunGroup(std::size_t vehicleBatch) {
             ThrowIfDatabaseWide(executed.outcomes);
             // Up to the first refused call, which the server stopped at.
             if (executed.outcomes.size() < calls.size()) settled = calls[executed.outcomes.size()];
-            // The calls after a refused one are sent for nothing: the next
-            // batch holds about twice as many as this one made, and grows
-            // again while none is refused.
             const bool stopped = executed.outcomes.size() < calls.size() ||
                                  (!executed.outcomes.empty() && executed.outcomes.back().has_value());
-            customerBatch_ = stopped ? std::max<std::size_t>(16, 2 * executed.outcomes.size())
-                                     : std::min(kMaxGroupLines, 2 * customerBatch_);
             for (std::size_t k = 0; k < executed.outcomes.size(); ++k) {
                 Line& line = lines_[calls[k]];
                 line.customerCalled = true;
                 if (!executed.outcomes[k]) {
                     last = line.id;
+                    refused.reset();
                     ++counters_.customers;
+                    ++acceptedSinceStop_;
                 } else {
                     line.customerError = executed.outcomes[k]->Message();
                     ++counters_.errors;
+                    refused = line.id;
                     settled = calls[k] + 1;
                     break;
                 }
             }
+            if (stopped) {
+                ShrinkAfterStop();
+            } else {
+                customerBatch_ = std::min(kMaxGroupLines, 2 * customerBatch_);
+            }
         }
         if (settled == stop && stop < lines_.size() && !vehiclesFirst && !full) {
             // Refused as the database's refusal would be, without the call.
-            Line& line = lines_[stop];
-            line.customerCalled = true;
-            line.customerError = line.customerRefusal;
-            ++counters_.errors;
+            refused = lines_[stop].id;
+            CallCustomerAlone(lines_[stop]);
             settled = stop + 1;
         }
         for (std::size_t i = next; i < settled; ++i) latest[lines_[i].id] = i;
         next = settled;
         if (vehiclesFirst && settled == stop) {
-            if (!CallVehicles(vehiclesSent, next, vehicleBatch)) return false;
+            CallVehicles(vehiclesSent, next);
             vehiclesSent = next;
         }
     }
-    if (!CallVehicles(vehiclesSent, lines_.size(), vehicleBatch)) return false;
+    CallVehicles(vehiclesSent, lines_.size());
     lastCustomer_ = last;
+}
+
+// The calls after the refused one were sent for nothing: the next batch
+// holds about twice the calls accepted between stops lately, so that an
+// isolated refusal leaves the batches as large as they were, and refusals
+// close together send few calls in vain.
+void BatchedCalls::ShrinkAfterStop() {
+    runBetweenStops_ = (runBetweenStops_ + acceptedSinceStop_) / 2;
+    acceptedSinceStop_ = 0;
+    customerBatch_ = std::clamp<std::size_t>(2 * runBetweenStops_, kMinCustomerBatch, kMaxGroupLines);
+}
+
+bool BatchedCalls::CallCustomerAlone(Line& line) {
+    line.customerCalled = true;
+    std::optional<std::u16string> error = line.customerRefusal;
+    if (!error) {
+        if (const std::optional<DatabaseError> failure = customers_.ExecuteOne(line.customerMessage))
+            error = failure->Message();
+    }
+    if (error) {
+        line.customerError = std::move(error);
+        ++counters_.errors;
+        return false;
+    }
+    ++counters_.customers;
+    ++acceptedSinceStop_;
     return true;
 }
 
 // The vehicles of the lines in [begin, end), in the order of the file.
-bool BatchedCalls::CallVehicles(std::size_t begin, std::size_t end, std::size_t vehicleBatch) {
+void BatchedCalls::CallVehicles(std::size_t begin, std::size_t end) {
     std::vector<Line*> called;
-    const auto execute = [&] {
-        if (called.empty()) return true;
-        const BatchOutcomes executed = vehicles_.Execute();
-        ThrowIfDatabaseWide(executed.outcomes);
-        if (executed.detailsLost) return false;
-        for (std::size_t k = 0; k < called.size(); ++k) {
-            if (!executed.outcomes.at(k)) {
-                ++counters_.vehicles;
-            } else {
-                called[k]->vehicleError = executed.outcomes[k]->Message();
-                ++counters_.errors;
-            }
-        }
-        called.clear();
-        return true;
-    };
     for (std::size_t i = begin; i < end; ++i) {
         Line& line = lines_[i];
         if (!line.hasVin) continue;
@@ -189,11 +209,49 @@ bool BatchedCalls::CallVehicles(std::size_t begin, std::size_t end, std::size_t 
             ++counters_.errors;
             continue;
         }
-        vehicles_.Add(line.vehicleMessage);
         called.push_back(&line);
-        if (called.size() == vehicleBatch && !execute()) return false;
     }
-    return execute();
+    if (called.empty()) return;
+    if (called.size() == 1) {
+        if (const std::optional<DatabaseError> failure = vehicles_.ExecuteOne(called.front()->vehicleMessage)) {
+            called.front()->vehicleError = failure->Message();
+            ++counters_.errors;
+        } else {
+            ++counters_.vehicles;
+        }
+        return;
+    }
+    const std::size_t detailed = vehicles_.DetailedFailures();
+    const bool guarded = called.size() > detailed;
+    if (guarded) transaction_.SetSavepoint(kVehicleSavepoint);
+    for (const Line* line : called) vehicles_.Add(line->vehicleMessage);
+    if (ExecuteVehicles(called)) return;
+    if (!guarded) throw std::logic_error("a vehicle batch beyond its details");
+    // Undone back to before the batch, customers untouched, and made again
+    // with room for every failure's text.
+    transaction_.RollBackToSavepoint(kVehicleSavepoint);
+    for (std::size_t from = 0; from < called.size(); from += detailed) {
+        const std::vector<Line*> part(
+            called.begin() + static_cast<std::ptrdiff_t>(from),
+            called.begin() + static_cast<std::ptrdiff_t>(std::min(called.size(), from + detailed)));
+        for (const Line* line : part) vehicles_.Add(line->vehicleMessage);
+        if (!ExecuteVehicles(part)) throw std::logic_error("a vehicle batch beyond its details");
+    }
+}
+
+bool BatchedCalls::ExecuteVehicles(const std::vector<Line*>& called) {
+    const BatchOutcomes executed = vehicles_.Execute();
+    ThrowIfDatabaseWide(executed.outcomes);
+    if (executed.detailsLost) return false;
+    for (std::size_t k = 0; k < called.size(); ++k) {
+        if (!executed.outcomes.at(k)) {
+            ++counters_.vehicles;
+        } else {
+            called[k]->vehicleError = executed.outcomes[k]->Message();
+            ++counters_.errors;
+        }
+    }
+    return true;
 }
 
 // In file order, as one call at a time prints them.

@@ -6,14 +6,18 @@
 // The customer calls go to the server in the order one at a time makes
 // them. A batch holds the calls one at a time would make if each were
 // accepted, and the server stops it at the first refused one; the next
-// batch goes on from there as one at a time would, with the refused
-// customer's retry on its next line first. The vehicle calls go in the
-// order of the file, in batches between the customer batches: every
-// vehicle of a customer's line before that customer's next call, so that
-// each customer's own calls keep the order of the file; calls of different
-// customers may reach the server in another order. A group whose vehicle
-// batch fails more calls than the server details is rolled back and made
-// again with vehicle batches small enough for every text.
+// batch goes on from there as one at a time would. A refused customer's
+// retry on its next line goes on its own, a single execution, and so does
+// each retry while it is refused: a batch would cost two round trips for a
+// call that is likely refused again. The vehicle calls go in the order of
+// the file, in batches between the customer calls: every vehicle of a
+// customer's line before that customer's next call, so that each
+// customer's own calls keep the order of the file; calls of different
+// customers may reach the server in another order. A single vehicle call
+// due goes on its own too. A vehicle batch that can fail more calls than
+// the server details runs under a savepoint; where it did, the vehicle
+// calls alone are undone and made again in batches small enough for every
+// text.
 #pragma once
 
 #include <cstdint>
@@ -69,10 +73,15 @@ private:
         std::optional<std::u16string> vehicleError;
     };
 
-    // The group's calls with vehicle batches of at most vehicleBatch
-    // messages; false where the server did not detail every failure of one.
-    bool RunGroup(std::size_t vehicleBatch);
-    bool CallVehicles(std::size_t begin, std::size_t end, std::size_t vehicleBatch);
+    void RunGroup();
+    // The customer call of a line on its own; false where it was refused.
+    bool CallCustomerAlone(Line& line);
+    void CallVehicles(std::size_t begin, std::size_t end);
+    // Executes the vehicle calls added; false where the server did not
+    // detail every failure.
+    bool ExecuteVehicles(const std::vector<Line*>& called);
+    // The size of the next customer batch after one the server stopped.
+    void ShrinkAfterStop();
     void PrintGroup();
 
     CallBatch& customers_;
@@ -85,6 +94,11 @@ private:
     std::size_t maxLines_;
     // The most customer calls the next batch holds.
     std::size_t customerBatch_ = kMaxGroupLines;
+    // Customer calls accepted since the server last stopped a batch, and
+    // the mean of that run over the stops, recent ones weighing most: the
+    // calls a batch may expect to make before the next stop.
+    std::size_t acceptedSinceStop_ = 0;
+    std::size_t runBetweenStops_ = kMaxGroupLines;
     std::vector<Line> lines_;
 };
 

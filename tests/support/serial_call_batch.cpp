@@ -1,5 +1,7 @@
 #include "tests/support/serial_call_batch.h"
 
+#include <stdexcept>
+
 #include "database/sql_statement.h"
 
 namespace velkaro::test {
@@ -15,6 +17,21 @@ SerialCallBatch::Opener(std::size_t detailedFailures) {
 std::size_t SerialCallBatch::MessageLength() const { return statement_.SaveParameters().size(); }
 
 std::string SerialCallBatch::TakeMessage() const { return statement_.SaveParameters(); }
+
+std::optional<DatabaseError> SerialCallBatch::ExecuteOne(const std::string& message) {
+    if (!messages_.empty()) throw std::logic_error("a single execution among a batch's messages");
+    const std::string bound = statement_.SaveParameters();
+    statement_.RestoreParameters(message);
+    std::optional<DatabaseError> failure;
+    try {
+        statement_.ExecuteUncommitted();
+    } catch (const DatabaseError& refused) {
+        failure = refused;
+    }
+    statement_.RestoreParameters(bound);
+    if (failure && failure->PoisonsSession()) throw *failure;
+    return failure;
+}
 
 BatchOutcomes SerialCallBatch::Execute() {
     BatchOutcomes result;

@@ -40,6 +40,7 @@ public:
     // whole, every later message reports that failure, as nothing can run
     // any more.
     BatchOutcomes Execute() override;
+    std::optional<DatabaseError> ExecuteOne(const std::string& message) override;
 
 private:
     SqlStatement& statement_;
