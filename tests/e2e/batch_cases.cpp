@@ -46,6 +46,37 @@ std::string BatchCustomers(int first, int last, int vehicles) {
 
 namespace {
 
+// A customer's run of lines, each with a vehicle of its own: named Sperre,
+// refused on each of them.
+std::string CustomerRun(int customer, const std::string& name, int lines) {
+    std::string text;
+    for (int v = 0; v < lines; ++v) text += BatchLine(customer, name, "V" + std::to_string(customer * 100 + v));
+    return text;
+}
+
+// Customers refused on one, two and five lines in a row: alone among
+// accepted ones, back to back, and one accepted on the line after its last
+// refusal.
+std::string RefusedRuns(bool burst) {
+    std::string text;
+    int customer = burst ? 200 : 100;
+    const auto accepted = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ++customer;
+            text += CustomerRun(customer, "Kunde", 1 + customer % 2);
+        }
+    };
+    for (const int lines : {1, 2, 5}) {
+        accepted(burst ? 0 : 20);
+        text += CustomerRun(++customer, "Sperre", lines);
+    }
+    accepted(burst ? 1 : 20);
+    for (const int lines : {5, 1, 1, 2}) text += CustomerRun(++customer, "Sperre", lines);
+    text += CustomerRun(customer, "Ok", 2);
+    accepted(burst ? 1 : 20);
+    return text;
+}
+
 // INSERT_KD with every text input declared VARCHAR(8000), recording what
 // the tables show.
 std::string WideCustomerCall() {
@@ -100,6 +131,21 @@ std::vector<BatchCase> BatchCases() {
          {}},
         // A full group of the widest messages: the server's buffer must take it.
         {"text inputs declared VARCHAR(8000)", BatchCustomers(1, 300, 1), {WideCustomerCall()}},
+        {"customers refused on one, two and five lines, each alone", RefusedRuns(false), refusals},
+        {"customers refused on one, two and five lines, in bursts", RefusedRuns(true), refusals},
+        // More refused vehicles in one batch than the server details: the
+        // vehicle calls made again leave the numbers the customers drew as
+        // one at a time gave them.
+        {"600 refused vehicles in a group of customers a generator numbers",
+         [] {
+             std::string text;
+             for (int c = 1; c <= 700; ++c)
+                 text += BatchLine(c, "Kunde", "V" + std::to_string(c), "1.000", c % 7 == 0 ? "Golf" : "Sperre");
+             return text;
+         }(),
+         {refusals[2], refusals[3], "CREATE SEQUENCE KD_NR",
+          "CREATE TRIGGER KD_NR FOR KUNDEN BEFORE INSERT AS BEGIN "
+          "NEW.NAME1 = NEW.NAME1 || ' Nr. ' || NEXT VALUE FOR KD_NR; END"}},
         {"lines without customer or vehicle",
          BatchLine(0, "Null", "V1") + BatchLine(4, "D", "") + BatchLine(0, "", "") + BatchLine(4, "D", "V2"),
          {}},
