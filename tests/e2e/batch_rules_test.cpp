@@ -75,8 +75,8 @@ TEST(BatchRules, RandomExportsWithLinkedRulesStoreWhatOneAtATimeStores) {
 }
 
 // A vehicle batch in which more calls fail than the server details is
-// undone, and the group made again with batches small enough for every
-// text: the same lines and rows.
+// undone back to its savepoint, and its vehicle calls made again in batches
+// small enough for every text: the same lines and rows.
 TEST(BatchRules, AGroupWithMoreFailuresThanTheServerDetailsIsMadeAgain) {
     const std::vector<test::BatchCase> all = test::BatchCases();
     for (const test::BatchCase& c : all) {
