@@ -23,6 +23,7 @@
 #include "importpass/batched_calls.h"
 #include "importpass/database_contract.h"
 #include "importpass/export_survey.h"
+#include "importpass/input_charsets.h"
 #include "importpass/line_binder.h"
 #include "importpass/procedure_calls.h"
 
@@ -149,7 +150,7 @@ private:
         value(u"IP", s.server);
         value(u"PATH", s.databasePath);
         value(u"COMMIT", CommitName(s.commit));
-        value(u"CHARSET", CharsetName(s.charset));
+        value(u"CHARSET", s.charset ? CharsetName(*s.charset) : messages::kCheckCharsetOfDatabase);
         value(u"TIMEOUT", DecimalText(s.timeout.count()));
         value(u"DATEI", s.importFileName);
         value(u"DateiFormat", VocabularyName(s.vocabulary));
@@ -234,6 +235,14 @@ private:
                     Line(finding.text);
                 }
             }
+            // As the run reads them: a text stored as another character is a refused line.
+            std::optional<std::vector<InputCharset>> inputCharsets;
+            try {
+                inputCharsets = ReadInputCharsets(statement);
+            } catch (const DatabaseError& failure) {
+                if (failure.PoisonsSession()) throw;
+                Problem(failure.Message());
+            }
             statement.Free();
             customerCall.Bind(connection, look);
             vehicleCall.Bind(connection, look);
@@ -241,6 +250,7 @@ private:
             vehicleCall.SetSql(kVehicleCallSql);
             customerCall.Prepare();
             vehicleCall.Prepare();
+            if (inputCharsets) ApplyInputCharsets(*inputCharsets, customerCall, vehicleCall);
             params = ParametersOf(customerCall, vehicleCall);
             // The run says this under -v only, the night it happens.
             if (settings.commit == CommitMode::Batch &&

@@ -40,9 +40,10 @@ CommitMode ChooseCommitMode(std::u16string_view value) {
     throw Failure(FormatText(messages::kBadSettingFormat, {u"COMMIT", value}));
 }
 
-ConnectionCharset ChooseCharset(std::u16string_view value) {
+std::optional<ConnectionCharset> ChooseCharset(std::u16string_view value) {
     const std::u16string upper = ChoiceText(value);
-    if (upper.empty() || upper == u"ISO8859_1") return ConnectionCharset::Iso8859_1;
+    if (upper.empty()) return std::nullopt;
+    if (upper == u"ISO8859_1") return ConnectionCharset::Iso8859_1;
     if (upper == u"WIN1252") return ConnectionCharset::Win1252;
     throw Failure(FormatText(messages::kBadSettingFormat, {u"CHARSET", value}));
 }

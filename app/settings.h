@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,10 @@ struct Settings {
     // ISC_PASSWORD's bytes as the environment gives them, sent unchanged as
     // isql-fb sends them: the server compares bytes, in no character set.
     std::string password;
-    CommitMode commit = CommitMode::Client;                    // COMMIT in [SERVERINFO]
-    ConnectionCharset charset = ConnectionCharset::Iso8859_1;  // CHARSET in [SERVERINFO]
-    std::chrono::seconds timeout = kDefaultTimeout;            // TIMEOUT in [SERVERINFO]; 0: no bound
-    ExportCharset exportCharset = ExportCharset::Auto;         // DateiZeichensatz in [IMPORT]
+    CommitMode commit = CommitMode::Client;             // COMMIT in [SERVERINFO]
+    std::optional<ConnectionCharset> charset;           // CHARSET in [SERVERINFO]; none: the database's
+    std::chrono::seconds timeout = kDefaultTimeout;     // TIMEOUT in [SERVERINFO]; 0: no bound
+    ExportCharset exportCharset = ExportCharset::Auto;  // DateiZeichensatz in [IMPORT]
 };
 
 // The executable's path with the extension of its file name replaced by
@@ -43,7 +44,8 @@ HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value);
 // a missing or empty key keeps the built-in behaviour. Throws Failure
 // "Ungültiger Wert für <key>: '<value>'" for any other value.
 CommitMode ChooseCommitMode(std::u16string_view value);
-ConnectionCharset ChooseCharset(std::u16string_view value);
+// An empty CHARSET is nullopt: the connection follows the database's.
+std::optional<ConnectionCharset> ChooseCharset(std::u16string_view value);
 std::chrono::seconds ChooseTimeout(std::u16string_view value);
 // DateiZeichensatz: AUTO, WINDOWS-1252 or UTF-8, in any letter case.
 ExportCharset ChooseExportCharset(std::u16string_view value);

@@ -63,10 +63,12 @@ inline constexpr std::u16string_view kVehicleErrorFormat = u"Fehler in Fzg: %s M
 inline constexpr std::u16string_view kSummaryFormat = u"Kunde: %d Fahrzeuge: %d Fehler: %d";
 inline constexpr std::u16string_view kStoppedBySignalFormat = u"Import abgebrochen durch Signal %s";
 inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger Wert für Parameter %s";
-// A record error: a text of a UTF-8 export with a character the connection
-// cannot carry (it carries Windows-1252).
+// A record error: a text with a character that would not be stored as
+// itself; %s: the text, the character set that lacks it (Windows-1252 for a
+// UTF-8 export's letters, the connection's or the procedure input's for the
+// rest), the parameter.
 inline constexpr std::u16string_view kUnrepresentableFormat =
-    u"'%s' enthält Zeichen, die Windows-1252 nicht kennt (Parameter %s)";
+    u"'%s' enthält Zeichen, die %s nicht kennt (Parameter %s)";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
 // Appended for a batch: of how many calls the silent one was made, each allowed TIMEOUT.
@@ -82,6 +84,8 @@ inline constexpr std::u16string_view kFolderNotLockableFormat = u"Programmordner
 inline constexpr std::u16string_view kCheckStart = u"Prüfung der Einrichtung (es wird nichts geschrieben)";
 inline constexpr std::u16string_view kCheckSettingsFormat = u"Einstellungen: %s";
 inline constexpr std::u16string_view kCheckValueFormat = u"  %s=%s";
+// CHARSET without a value: the connection takes the one the database's fits.
+inline constexpr std::u16string_view kCheckCharsetOfDatabase = u"(nicht gesetzt: nach dem Zeichensatz der Datenbank)";
 inline constexpr std::u16string_view kCheckPasswordSet = u"  Passwort: gesetzt (ISC_PASSWORD)";
 inline constexpr std::u16string_view kCheckPasswordMissing = u"  Passwort: nicht gesetzt (ISC_PASSWORD)";
 inline constexpr std::u16string_view kCheckExportFormat = u"Importdatei: %s";

@@ -10,6 +10,7 @@
 #include "database/database_error.h"
 #include "database/fb_client.h"
 #include "database/info_buffer.h"
+#include "database/sql_statement.h"
 
 namespace velkaro {
 namespace {
@@ -24,17 +25,34 @@ unsigned short QueryDialect(const FbClient& client, isc_db_handle* db) {
     return dialect && *dialect >= 1 ? static_cast<unsigned short>(*dialect) : 3;
 }
 
+constexpr std::u16string_view kDatabaseCharsetSql =
+    u"SELECT COALESCE(RDB$CHARACTER_SET_NAME, 'NONE') FROM RDB$DATABASE";
+
 }  // namespace
 
 DatabaseConnection::~DatabaseConnection() { Free(); }
 
 void DatabaseConnection::Open() {
     if (IsOpen()) return;
-    const std::u16string attach = AttachString(server_, path_);
     if (!IsValidConnectionPath(path_)) throw DatabaseError(messages::kInvalidConnectionPath);
     client_ = &LoadFbClient();
-    const std::string dpb = BuildDpb(user_, password_, CharsetName(charset_));
-    const std::string attachBytes = EncodeWindows1252(attach);
+    Attach(chosen_.value_or(ConnectionCharset::Win1252));
+    if (chosen_) return;
+    std::u16string database;
+    try {
+        database = ReadDatabaseCharset();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (CharsetFor(database) == charset_) return;
+    Close();
+    Attach(CharsetFor(database));
+}
+
+void DatabaseConnection::Attach(ConnectionCharset charset) {
+    const std::string dpb = BuildDpb(user_, password_, CharsetName(charset));
+    const std::string attachBytes = EncodeWindows1252(AttachString(server_, path_));
 
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
@@ -42,12 +60,30 @@ void DatabaseConnection::Open() {
                              static_cast<short>(dpb.size()), dpb.data());
     CheckStatus(*client_, status);
     handle_ = handle;
+    charset_ = charset;
     try {
         dialect_ = QueryDialect(*client_, &handle_);
     } catch (...) {
         Close();
         throw;
     }
+}
+
+// In a read-only transaction of its own, ended before the attachment is used.
+std::u16string DatabaseConnection::ReadDatabaseCharset() {
+    DatabaseTransaction look;
+    look.BindTo(*this);
+    look.SetReadOnly();
+    std::u16string name;
+    {
+        SqlStatement statement;
+        statement.Bind(*this, look);
+        statement.SetSql(kDatabaseCharsetSql);
+        statement.Execute();
+        while (statement.Fetch()) name = statement.Column(0).AsText();
+    }
+    look.Rollback();
+    return name;
 }
 
 void DatabaseConnection::Close() noexcept {

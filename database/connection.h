@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,11 @@ namespace velkaro {
 struct FbClient;
 class DatabaseTransaction;
 
-// User SYSDBA (unless SetUser) and dialect 3 are built in, the character set ISO8859_1
-// unless chosen otherwise; one attach attempt, no prompt.
+// User SYSDBA (unless SetUser) and dialect 3 are built in; one attach
+// attempt, no prompt. Without a chosen character set the connection takes
+// the one that suits the database's default character set (CharsetFor): it
+// attaches with WIN1252, reads the default and attaches again with
+// ISO8859_1 for an ISO8859_1 or NONE database, whose bytes stay as always.
 class DatabaseConnection {
 public:
     DatabaseConnection() = default;
@@ -33,7 +37,8 @@ public:
     // SYSDBA unless set: the import always runs as SYSDBA, the monitoring
     // check as a user of its own.
     void SetUser(std::u16string user) { user_ = std::move(user); }
-    void SetCharset(ConnectionCharset charset) { charset_ = charset; }
+    // nullopt: the character set follows the database's.
+    void SetCharset(std::optional<ConnectionCharset> charset) { chosen_ = charset; }
 
     // Throws DatabaseError; does nothing when already open.
     void Open();
@@ -44,6 +49,8 @@ public:
 
     bool IsOpen() const { return handle_ != 0; }
     unsigned short Dialect() const { return dialect_; }
+    // The character set of the open attachment.
+    ConnectionCharset Charset() const { return charset_; }
 
 private:
     // The transaction and the statements use the attachment; only the
@@ -53,10 +60,13 @@ private:
     friend class FirebirdCallBatch;
     isc_db_handle RawHandle() const { return handle_; }
     const FbClient& Client() const { return *client_; }
+    void Attach(ConnectionCharset charset);
+    std::u16string ReadDatabaseCharset();
     std::u16string server_;
     std::u16string path_;
     std::string password_;
     std::u16string user_ = u"SYSDBA";
+    std::optional<ConnectionCharset> chosen_;
     ConnectionCharset charset_ = ConnectionCharset::Iso8859_1;
     const FbClient* client_ = nullptr;
     isc_db_handle handle_ = 0;

@@ -19,8 +19,16 @@ enum class CommitMode { Client, Server, Batch, Owner };
 
 // The connection character set. Text goes out as Windows-1252 bytes either
 // way; WIN1252 lets a WIN1252 or UTF8 database store letters such as Š, €,
-// „ and “ as themselves, which ISO8859_1 lacks.
+// „ and “ as themselves, which ISO8859_1 lacks. ISO8859_1 keeps the bytes of
+// an ISO8859_1 or NONE database as they always were.
 enum class ConnectionCharset { Iso8859_1, Win1252 };
+
+// The connection character set that stores every letter of the export as
+// itself in a database of that default character set.
+inline ConnectionCharset CharsetFor(std::u16string_view databaseCharset) {
+    return databaseCharset == u"ISO8859_1" || databaseCharset == u"NONE" ? ConnectionCharset::Iso8859_1
+                                                                         : ConnectionCharset::Win1252;
+}
 
 inline std::u16string_view CharsetName(ConnectionCharset charset) {
     switch (charset) {

@@ -76,9 +76,9 @@ SqlParam::SqlParam(XSQLVAR& var, std::u16string name)
     if (type_ == SQL_TEXT) type_ = SQL_VARYING;
     std::size_t size = static_cast<std::size_t>(length_);
     if (type_ == SQL_VARYING) size += sizeof(short);
-    storage_ = std::make_unique<char[]>(alignof(std::max_align_t) + size);
-    indicator_ = reinterpret_cast<short*>(storage_.get());
-    data_ = storage_.get() + alignof(std::max_align_t);
+    buffer_ = std::make_unique<char[]>(alignof(std::max_align_t) + size);
+    indicator_ = reinterpret_cast<short*>(buffer_.get());
+    data_ = buffer_.get() + alignof(std::max_align_t);
     var.sqltype = static_cast<short>(type_ | 1);
     var.sqldata = data_;
     var.sqlind = indicator_;
@@ -178,6 +178,11 @@ void SqlParam::SetText(std::u16string_view text) {
         return;
     }
     Reject(text);
+}
+
+std::optional<std::u16string_view> SqlParam::Lacking(std::u16string_view text) const {
+    if (type_ != SQL_VARYING || storage_.StoresEveryByte()) return std::nullopt;
+    return storage_.Lacking(TrimRight(text).substr(0, static_cast<std::size_t>(length_)));
 }
 
 void SqlParam::SetDateTime(const LocalDateTime& value) {

@@ -12,6 +12,7 @@
 #include <ibase.h>
 
 #include "base/local_date_time.h"
+#include "database/text_storage.h"
 
 namespace velkaro {
 
@@ -29,6 +30,11 @@ public:
     void SetText(std::u16string_view text);
     // A DATE takes the day, a TIMESTAMP day and time.
     void SetDateTime(const LocalDateTime& value);
+    // How the database stores this input's text (every byte as itself until set).
+    void SetStorage(TextStorage storage) { storage_ = std::move(storage); }
+    // The character set that lacks a character of what SetText would send
+    // of the text; nullopt when the database stores all of it as itself.
+    std::optional<std::u16string_view> Lacking(std::u16string_view text) const;
 
     // NULL reads as 0 and as the empty text.
     std::int32_t AsInteger() const;
@@ -61,7 +67,8 @@ private:
     short type_;
     short length_;
     short scale_;
-    std::unique_ptr<char[]> storage_;
+    std::unique_ptr<char[]> buffer_;
+    TextStorage storage_;
     short* indicator_;
     char* data_;
 };

@@ -146,6 +146,8 @@ void SqlStatement::ExecuteUncommitted() {
     cursorOpen_ = statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
 }
 
+ConnectionCharset SqlStatement::ConnectionCharacterSet() const { return connection_->Charset(); }
+
 unsigned SqlStatement::DeletedRows() {
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};

@@ -13,6 +13,7 @@
 
 #include <ibase.h>
 
+#include "database/session_options.h"
 #include "database/sql_param.h"
 
 namespace velkaro {
@@ -94,6 +95,8 @@ public:
     // later with the values of now (prepared, same text).
     std::string SaveParameters() const;
     void RestoreParameters(std::string_view saved);
+    // The character set of the attachment the statement is bound to.
+    ConnectionCharset ConnectionCharacterSet() const;
     // Drops the statement on the server; failures are ignored.
     void Free() noexcept;
 

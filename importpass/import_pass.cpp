@@ -14,6 +14,7 @@
 #include "importfile/column_map.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/batched_calls.h"
+#include "importpass/input_charsets.h"
 #include "importpass/line_binder.h"
 #include "importpass/procedure_calls.h"
 
@@ -50,6 +51,8 @@ private:
 // the vehicle call. The import date goes into the guard's transaction,
 // which holds its row.
 ImportCounters ImportPass::Run() {
+    // Read before the marking: a refusal here ends a run that changed nothing.
+    const std::vector<InputCharset> inputCharsets = ReadInputCharsets(inputs_.dateStatement);
     if (inputs_.verbose) Print(messages::kMarkingCustomers);
     customer_.SetSql(kMarkCustomersSql);
     customer_.Execute();
@@ -61,6 +64,7 @@ ImportCounters ImportPass::Run() {
     customer_.Prepare();
     vehicle_.SetSql(kVehicleCallSql);
     vehicle_.Prepare();
+    ApplyInputCharsets(inputCharsets, customer_, vehicle_);
     const CallParameters params = ParametersOf(customer_, vehicle_);
 
     ImportFileReader& reader = inputs_.reader;

@@ -62,8 +62,13 @@ void LineBinder::BindLine(std::u16string_view line) {
 }
 
 void LineBinder::SetText(const ParamHandle& param, std::u16string_view text, std::optional<std::u16string>& refusal) {
-    if (!refusal && !lineInWindows1252_ && !AllWindows1252(text))
-        refusal = FormatText(messages::kUnrepresentableFormat, {text, param->Name()});
+    if (!refusal) {
+        if (!lineInWindows1252_ && !AllWindows1252(text)) {
+            refusal = FormatText(messages::kUnrepresentableFormat, {text, u"Windows-1252", param->Name()});
+        } else if (const std::optional<std::u16string_view> lacking = param->Lacking(text)) {
+            refusal = FormatText(messages::kUnrepresentableFormat, {text, *lacking, param->Name()});
+        }
+    }
     param->SetText(text);
 }
 
@@ -75,7 +80,7 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             break;
         case ImportField::NAME:
             SetText(params_.name1, text, customerRefusal_);
-            params_.such->SetText(NameSearchKey(text));
+            SetText(params_.such, NameSearchKey(text), customerRefusal_);
             break;
         case ImportField::ZUSATZNAME:
             SetText(params_.name2, text, customerRefusal_);

@@ -31,9 +31,11 @@ public:
     // key cannot tell.
     bool LineHasVin() const { return lineHasVin_; }
     // The record error of the line's customer call or vehicle call when a
-    // text of it holds a character that Windows-1252, and so the
-    // connection, cannot carry (a UTF-8 export): that call is not made, as
-    // '?' in its place would be a wrong record stored without a word.
+    // text of it holds a character that Windows-1252 cannot carry (a UTF-8
+    // export), or that the connection or the procedure's input would store
+    // as another character (SqlParam::Lacking): that call is not made, as
+    // '?' or a control character in its place would be a wrong record
+    // stored without a word.
     const std::optional<std::u16string>& CustomerRefusal() const { return customerRefusal_; }
     const std::optional<std::u16string>& VehicleRefusal() const { return vehicleRefusal_; }
 

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/ini_reader.h"
 #include "base/codepage.h"
 #include "base/failure.h"
@@ -142,9 +144,10 @@ TEST(ReadSettings, TakesTheFourKeysAndThePasswordFromTheEnvironment) {
     const Settings none = ReadSettings(dir.File("missing.ini"), nullptr);
     EXPECT_EQ(none.importFileName, u"");
     EXPECT_EQ(none.vocabulary, HeaderVocabulary::Internal);
-    // Without the two newer keys the session is the built-in one.
+    // Without the newer keys the session commits as always and takes the
+    // character set that the database's fits.
     EXPECT_EQ(s.commit, CommitMode::Client);
-    EXPECT_EQ(s.charset, ConnectionCharset::Iso8859_1);
+    EXPECT_EQ(s.charset, std::nullopt);
 }
 
 TEST(ReadSettings, CommitCharsetAndTimeoutTakeTheirValuesAndRefuseTheRest) {
@@ -152,28 +155,26 @@ TEST(ReadSettings, CommitCharsetAndTimeoutTakeTheirValuesAndRefuseTheRest) {
     const struct {
         const char* lines;
         CommitMode commit;
-        ConnectionCharset charset;
-        std::u16string failure;  // empty when the values are taken
+        std::optional<ConnectionCharset> charset;  // nullopt: the database's
+        std::u16string failure;                    // empty when the values are taken
         std::chrono::seconds timeout = kDefaultTimeout;
     } cases[] = {
         // Blanks inside the quotes count for nothing either.
         {"COMMIT=\" Server \"\nCHARSET=' win1252\t'\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
-        {"TIMEOUT=30\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(30)},
-        {"TIMEOUT = \" 0 \"\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(0)},
-        {"TIMEOUT=\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(600)},
-        {"TIMEOUT=999999999\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"", std::chrono::seconds(999999999)},
-        {"TIMEOUT=-5\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für TIMEOUT: '-5'"},
-        {"TIMEOUT=10s\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für TIMEOUT: '10s'"},
-        {"TIMEOUT=1000000000\n", CommitMode::Client, ConnectionCharset::Iso8859_1,
-         u"Ungültiger Wert für TIMEOUT: '1000000000'"},
+        {"TIMEOUT=30\n", CommitMode::Client, std::nullopt, u"", std::chrono::seconds(30)},
+        {"TIMEOUT = \" 0 \"\n", CommitMode::Client, std::nullopt, u"", std::chrono::seconds(0)},
+        {"TIMEOUT=\n", CommitMode::Client, std::nullopt, u"", std::chrono::seconds(600)},
+        {"TIMEOUT=999999999\n", CommitMode::Client, std::nullopt, u"", std::chrono::seconds(999999999)},
+        {"TIMEOUT=-5\n", CommitMode::Client, std::nullopt, u"Ungültiger Wert für TIMEOUT: '-5'"},
+        {"TIMEOUT=10s\n", CommitMode::Client, std::nullopt, u"Ungültiger Wert für TIMEOUT: '10s'"},
+        {"TIMEOUT=1000000000\n", CommitMode::Client, std::nullopt, u"Ungültiger Wert für TIMEOUT: '1000000000'"},
         {"COMMIT=SERVER\nCHARSET=WIN1252\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
         {"commit = server \ncharset=\"win1252\"\n", CommitMode::Server, ConnectionCharset::Win1252, u""},
         {"COMMIT=Client\nCHARSET=iso8859_1\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u""},
-        {"COMMIT=\nCHARSET=\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u""},
-        {"COMMIT=fast\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für COMMIT: 'fast'"},
-        {"CHARSET=UTF8\n", CommitMode::Client, ConnectionCharset::Iso8859_1, u"Ungültiger Wert für CHARSET: 'UTF8'"},
-        {"CHARSET=WIN 1252\n", CommitMode::Client, ConnectionCharset::Iso8859_1,
-         u"Ungültiger Wert für CHARSET: 'WIN 1252'"},
+        {"COMMIT=\nCHARSET=\n", CommitMode::Client, std::nullopt, u""},
+        {"COMMIT=fast\n", CommitMode::Client, std::nullopt, u"Ungültiger Wert für COMMIT: 'fast'"},
+        {"CHARSET=UTF8\n", CommitMode::Client, std::nullopt, u"Ungültiger Wert für CHARSET: 'UTF8'"},
+        {"CHARSET=WIN 1252\n", CommitMode::Client, std::nullopt, u"Ungültiger Wert für CHARSET: 'WIN 1252'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);

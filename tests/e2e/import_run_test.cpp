@@ -457,41 +457,77 @@ TEST_F(ImportRun, AnUnknownCommitOrCharsetEndsTheRunBeforeItConnects) {
 
 // What a name with letters that only Windows-1252 has (Š, €, „ “) and one
 // that ISO-8859-1 has too (ü) becomes in databases of each default
-// character set, with the built-in connection character set and with
-// CHARSET=WIN1252: the bytes stored, or the refusal.
+// character set, without CHARSET and with each value of it: the bytes
+// stored, or the record refused before its call, naming the character set
+// that lacks a letter; never another character stored.
 TEST(ConnectionCharset, WhatArrivesInDatabasesOfEachCharacterSet) {
     const std::string name = "\x8Akoda \x80 \x84x\x93 M\xFCller";  // Windows-1252
     const std::string asUtf8 = "\xC5\xA0koda \xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C M\xC3\xBCller";
-    const std::string controlsInUtf8 = "\xC2\x8Akoda \xC2\x80 \xC2\x84x\xC2\x93 M\xC3\xBCller";
-    const char* refused = "Cannot transliterate character between character sets";
+    // A byte that Windows-1252 leaves undefined: WIN1252 reads it as nothing.
+    const std::string undefined = "M\x81ller";
     const struct {
         const char* database;
         const char* setting;  // CHARSET=..., empty for none
-        std::string stored;   // the bytes in the table, or empty when the record is refused
+        std::string text = "";
+        std::string stored = "";   // the bytes in the table, empty when refused
+        const char* lacking = "";  // the character set named in the refusal
     } cases[] = {
-        {"ISO8859_1", "", name},      {"ISO8859_1", "WIN1252", ""}, {"NONE", "", name},
-        {"NONE", "WIN1252", name},    {"WIN1252", "", ""},          {"WIN1252", "WIN1252", name},
-        {"UTF8", "", controlsInUtf8}, {"UTF8", "WIN1252", asUtf8},
+        {"ISO8859_1", "", name, name},
+        {"ISO8859_1", "ISO8859_1", name, name},
+        {"ISO8859_1", "WIN1252", name, "", "ISO8859_1"},
+        {"NONE", "", name, name},
+        {"NONE", "ISO8859_1", name, name},
+        {"NONE", "WIN1252", name, name},
+        {"WIN1252", "", name, name},
+        {"WIN1252", "WIN1252", name, name},
+        {"WIN1252", "ISO8859_1", name, "", "ISO8859_1"},
+        {"UTF8", "", name, asUtf8},
+        {"UTF8", "WIN1252", name, asUtf8},
+        {"UTF8", "ISO8859_1", name, "", "ISO8859_1"},
+        {"UTF8", "", undefined, "", "WIN1252"},
+        {"UTF8", "ISO8859_1", undefined, "M\xC2\x81ller"},
+        {"WIN1252", "", undefined, undefined},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.database) + " database, CHARSET=" + c.setting);
+        SCOPED_TRACE(std::string(c.database) + " database, CHARSET=" + c.setting + ", " + c.text);
         test::TestDatabase db(c.database);
         test::ProgramFolder program;
         program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\nCHARSET=" + c.setting +
                          "\n[IMPORT]\nDATEI=import.txt\n");
-        program.WriteImport(std::string(kHeader) + "\r\n1;" + name + ";;;;;;;;;;;\r\n");
+        program.WriteImport(std::string(kHeader) + "\r\n1;" + c.text + ";;;;;;;;;;;\r\n");
         const ProcessResult r =
             program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
         EXPECT_EQ(r.exitCode, 0) << r.out;
         const auto rows = db.Query("SELECT CAST(NAME1 AS VARCHAR(200) CHARACTER SET OCTETS) FROM KUNDEN");
         if (c.stored.empty()) {
-            EXPECT_NE(r.out.find(refused), std::string::npos) << r.out;
+            EXPECT_EQ(r.out, "Fehler in Kunde: 1 Meldung: '" + c.text + Cp("' enthält Zeichen, die ") + c.lacking +
+                                 " nicht kennt (Parameter NAME1)\r\n");
             EXPECT_TRUE(rows.empty());
         } else {
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(rows, (std::vector<Row>{{c.stored}}));
         }
     }
+}
+
+// An input declared with a character set of its own decides for its text,
+// whatever the database's default is.
+TEST(ConnectionCharset, AnInputOfItsOwnCharacterSetRefusesWhatItLacks) {
+    test::TestDatabase db("UTF8", test::Schema::Shipped);
+    std::string procedure = "ALTER PROCEDURE INSERT_KD (P1 INTEGER, P2 VARCHAR(40) CHARACTER SET ISO8859_1";
+    for (int i = 3; i <= 32; ++i) procedure += ", P" + std::to_string(i) + " VARCHAR(40)";
+    db.Execute(procedure + ") AS BEGIN INSERT INTO KUNDEN (ID, NAME1, NAME2) VALUES (:P1, :P2, :P3); END");
+    test::ProgramFolder program;
+    program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=import.txt\n");
+    program.WriteImport(std::string(kHeader) + "\r\n1;M\xFCller;\x8Akoda;;;;;;;;;;\r\n2;\x8Akoda;;;;;;;;;;;\r\n");
+    const ProcessResult r =
+        program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
+    EXPECT_EQ(
+        r.out,
+        Cp("Fehler in Kunde: 2 Meldung: 'Škoda' enthält Zeichen, die ISO8859_1 nicht kennt (Parameter NAME1)\r\n"));
+    EXPECT_EQ(db.Query("SELECT ID, CAST(NAME1 AS VARCHAR(200) CHARACTER SET OCTETS), "
+                       "CAST(NAME2 AS VARCHAR(200) CHARACTER SET OCTETS) FROM KUNDEN"),
+              (std::vector<Row>{{"1", "M\xC3\xBCller", "\xC5\xA0koda"}}));
 }
 
 TEST_F(ImportRun, ARefusedAttachMarksNothing) {
