@@ -15,7 +15,7 @@ bool Undefined(unsigned char byte) {
 
 // iconv's name for a Firebird character set; empty where there is none.
 std::string IconvName(std::u16string_view charset) {
-    const std::string name = EncodeUtf8(charset);
+    std::string name = EncodeUtf8(charset);
     const auto after = [&name](std::string_view prefix) {
         return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : std::string();
     };
@@ -36,7 +36,8 @@ public:
         const std::string name = IconvName(charset);
         if (name.empty()) return;
         handle_ = iconv_open(name.c_str(), "UTF-8");
-        open_ = handle_ != reinterpret_cast<iconv_t>(-1);
+        // iconv_open's failure value is (iconv_t)-1.
+        open_ = handle_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
     }
     ~IconvCheck() {
         if (open_) iconv_close(handle_);

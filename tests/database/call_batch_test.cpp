@@ -54,7 +54,8 @@ protected:
         return seen;
     }
 
-    test::TestDatabase db_;
+    // One byte a character: inputs as wide as the server takes.
+    test::TestDatabase db_{"WIN1252"};
     std::optional<test::OpenSession> session_;
     SqlStatement call_;
 };

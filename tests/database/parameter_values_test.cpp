@@ -37,7 +37,8 @@ protected:
         return u"<accepted>";
     }
 
-    test::TestDatabase db_;
+    // Every byte as sent, the five that Windows-1252 leaves undefined too.
+    test::TestDatabase db_{"WIN1252"};
     std::optional<test::OpenSession> session_;
     SqlStatement call_;
 };

@@ -71,7 +71,7 @@ TEST(Preflight, SaysWhenBatchesCannotBeHad) {
 // The shipped schema alone is a database the program imports into: what
 // README gives the administrator cannot drift from what the program needs.
 TEST(Preflight, TheShippedSchemaPassesAndTakesAnImport) {
-    TestDatabase db("ISO8859_1", Schema::Shipped);
+    TestDatabase db("UTF8", Schema::Shipped);
     ProgramFolder program;
     program.WriteIni(SettingsFor(db.Server(), db.Path()));
     program.WriteImport(Export(5));

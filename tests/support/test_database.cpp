@@ -118,7 +118,9 @@ void CreateSchemaDatabase(const std::string& dsn, const std::string& password, c
     }
 }
 
-TestDatabase::TestDatabase(const std::string& charset, Schema schema) : path_(NextDatabasePath()) {
+TestDatabase::TestDatabase(const std::string& charset, Schema schema)
+    : path_(NextDatabasePath()),
+      connectionCharset_(charset == "ISO8859_1" || charset == "NONE" ? "ISO8859_1" : "WIN1252") {
     CreateSchemaDatabase(Dsn(), RequireTestServer().password, charset, schema);
 }
 
@@ -144,14 +146,17 @@ void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std:
     session.Commit();
 }
 
-void TestDatabase::Execute(std::string_view sql) const { ExecuteOnDatabase(Dsn(), RequireTestServer().password, sql); }
-
-std::vector<Row> TestDatabase::Query(std::string_view sql) const {
-    return QueryDatabase(Dsn(), RequireTestServer().password, sql);
+void TestDatabase::Execute(std::string_view sql) const {
+    ExecuteOnDatabase(Dsn(), RequireTestServer().password, sql, connectionCharset_);
 }
 
-std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql) {
-    Session session(dsn, password);
+std::vector<Row> TestDatabase::Query(std::string_view sql) const {
+    return QueryDatabase(Dsn(), RequireTestServer().password, sql, connectionCharset_);
+}
+
+std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql,
+                               const std::string& connectionCharset) {
+    Session session(dsn, password, connectionCharset);
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(status, &session.db_, &stmt);

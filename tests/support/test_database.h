@@ -22,8 +22,10 @@ struct TestServer {
 // Throws std::runtime_error when the private server's variables are missing.
 const TestServer& RequireTestServer();
 
-// A query over a connection of its own to any database.
-std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql);
+// A query over a connection of its own to any database, in that connection
+// character set.
+std::vector<Row> QueryDatabase(const std::string& dsn, const std::string& password, std::string_view sql,
+                               const std::string& connectionCharset = "ISO8859_1");
 
 // A statement over a connection of its own (in that character set),
 // committed at once.
@@ -34,8 +36,9 @@ void ExecuteOnDatabase(const std::string& dsn, const std::string& password, std:
 // or with the tests' recording procedures on top (tests/database/).
 enum class Schema { Recording, Shipped };
 
-// Creates a database with the test schema and that default character set.
-void CreateSchemaDatabase(const std::string& dsn, const std::string& password, const std::string& charset = "ISO8859_1",
+// Creates a database with the test schema and that default character set;
+// UTF8, as README creates it, unless a test asks for another.
+void CreateSchemaDatabase(const std::string& dsn, const std::string& password, const std::string& charset = "UTF8",
                           Schema schema = Schema::Recording);
 
 // A statement executed in a transaction that stays open while the object
@@ -61,7 +64,7 @@ bool BatchesAvailable();
 
 class TestDatabase {
 public:
-    explicit TestDatabase(const std::string& charset = "ISO8859_1", Schema schema = Schema::Recording);
+    explicit TestDatabase(const std::string& charset = "UTF8", Schema schema = Schema::Recording);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -70,12 +73,14 @@ public:
     const std::string& Path() const { return path_; }
     std::string Dsn() const { return Server() + ":" + path_; }
 
-    // Over a connection of its own, committed at once.
+    // Over a connection of its own, committed at once; its character set is
+    // the one a run takes without CHARSET, so that rows read as Windows-1252.
     void Execute(std::string_view sql) const;
     std::vector<Row> Query(std::string_view sql) const;
 
 private:
     std::string path_;
+    std::string connectionCharset_;
 };
 
 }  // namespace velkaro::test
