@@ -177,6 +177,8 @@ TEST(DatabaseSession, ConstraintViolationKeepsTheFullLayout) {
     statement.SetSql(kVehicleCallSql);
     statement.Param(0).SetInteger(999);
     statement.Param(1).SetInteger(5);
+    statement.Param(2).SetText(u"WVWZZZ1JZX");
+    statement.Param(3).SetText(u"W000001");
     EXPECT_THAT(
         [&] { statement.Execute(); },
         test::ThrowsText<DatabaseError>(u"ISC ERROR CODE:335544466\r\n\r\nISC ERROR MESSAGE:\r\n"

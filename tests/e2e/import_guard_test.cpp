@@ -46,7 +46,7 @@ TEST(ImportGuard, ASecondInstallationIsRefusedWhileOneImportsIntoTheDatabase) {
             TestDatabase db;
             // Not in the export: marked old by the first run alone.
             db.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (99999, 'J')");
-            db.Execute("INSERT INTO FZG (KDID, FZID, INAS400) VALUES (99999, 1, 'J')");
+            db.Execute("INSERT INTO FZG (FGSTT1, FGSTT2, KDID, FZID, INAS400) VALUES ('X', '', 99999, 1, 'J')");
             const ServerPause pause(db, point.table, point.event, point.condition);
             const std::string sessionLines = std::string("COMMIT=") + mode + "\n";
             ProgramFolder first;

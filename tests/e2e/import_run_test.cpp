@@ -267,7 +267,7 @@ TEST_P(ImportRunCommitModes, AFailingVehicleNamesTheLinesCustomer) {
 // is marked: the header is read and mapped first.
 TEST_F(ImportRun, AnExportThatCannotBeImportedMarksNothing) {
     db_.Execute("INSERT INTO KUNDEN (ID, INAS400) VALUES (1, 'J')");
-    db_.Execute("INSERT INTO FZG (KDID, FZID, INAS400) VALUES (1, 1, 'J')");
+    db_.Execute("INSERT INTO FZG (FGSTT1, FGSTT2, KDID, FZID, INAS400) VALUES ('X', '', 1, 1, 'J')");
     const std::string header = std::string(kHeader).substr(0, std::string(kHeader).rfind(';'));
     // The German vocabulary's header, but no DateiFormat: read with the internal names.
     const std::string german =
@@ -528,6 +528,31 @@ TEST(ConnectionCharset, AnInputOfItsOwnCharacterSetRefusesWhatItLacks) {
     EXPECT_EQ(db.Query("SELECT ID, CAST(NAME1 AS VARCHAR(200) CHARACTER SET OCTETS), "
                        "CAST(NAME2 AS VARCHAR(200) CHARACTER SET OCTETS) FROM KUNDEN"),
               (std::vector<Row>{{"1", "M\xC3\xBCller", "\xC5\xA0koda"}}));
+}
+
+// The shipped schema keys a vehicle by its VIN: two VINs of one customer
+// whose 16-bit vehicle key is the same are two vehicles. The first such pair
+// among VINs that count up, found with the program's own key.
+TEST(ShippedSchema, TwoVinsOfOneCustomerWithOneVehicleKeyAreBothStored) {
+    std::map<std::uint16_t, std::string> seen;
+    std::pair<std::string, std::string> pair;
+    for (int n = 0; pair.first.empty(); ++n) {
+        const std::string digits = std::to_string(1000000 + n);
+        const std::string vin = "WVWZZZ1JZXW" + digits.substr(digits.size() - 6);
+        const auto [at, fresh] = seen.emplace(VehicleKey(DecodeWindows1252(vin)), vin);
+        if (!fresh) pair = {at->second, vin};
+    }
+    ASSERT_EQ(VehicleKey(DecodeWindows1252(pair.first)), VehicleKey(DecodeWindows1252(pair.second)));
+    test::TestDatabase db("UTF8", test::Schema::Shipped);
+    test::ProgramFolder program;
+    program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=import.txt\n");
+    program.WriteImport(File({Customer("7", pair.first), Customer("7", pair.second)}));
+    const ProcessResult r =
+        program.Run({"-v"}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
+    EXPECT_NE(r.out.find("Kunde: 1 Fahrzeuge: 2 Fehler: 0\r\n"), std::string::npos) << r.out;
+    const std::string key = std::to_string(VehicleKey(DecodeWindows1252(pair.first)));
+    EXPECT_EQ(db.Query("SELECT KDID, FZID, FGSTT1 || FGSTT2 FROM FZG ORDER BY FGSTT2"),
+              (std::vector<Row>{{"7", key, pair.first}, {"7", key, pair.second}}));
 }
 
 TEST_F(ImportRun, ARefusedAttachMarksNothing) {
