@@ -175,7 +175,10 @@ private:
                             {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
             const std::u16string header(reader.ReadLine());
             std::optional<ColumnMap> columns = CheckHeader(header, settings.vocabulary);
-            if (columns) reader.KeepColumns(LastMappedColumn(*columns));
+            if (columns) {
+                reader.RequireDataLine();
+                reader.KeepColumns(LastMappedColumn(*columns));
+            }
             return columns;
         } catch (const Failure& failure) {
             Problem(failure.Message());

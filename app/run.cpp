@@ -142,11 +142,13 @@ int RunImport(const RunEnvironment& env, bool verbose, const std::string& settin
         const ImportFileDate fileDate = TakeFileDate(reader.Status());
         reader.ExpectUnchanged(fileDate.stamp);
         // An export that cannot be imported at all (not valid in its
-        // character set, empty, a header that lacks a field) ends the run
-        // before anything is marked; so is its character set decided.
+        // character set, empty, a line over the limit, a header that lacks a
+        // field, no data line) ends the run before anything is marked; so is
+        // its character set decided.
         reader.DecideCharset(settings.exportCharset);
         const ColumnMap columns = BuildColumnMap(reader.ReadLine(), settings.vocabulary);
         CheckColumnMap(columns);
+        reader.RequireDataLine();
         reader.KeepColumns(LastMappedColumn(columns));
         if (verbose) console.WriteLine(messages::kConnecting);
 

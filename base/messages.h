@@ -69,6 +69,9 @@ inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger
 // rest), the parameter.
 inline constexpr std::u16string_view kUnrepresentableFormat =
     u"'%s' enthält Zeichen, die %s nicht kennt (Parameter %s)";
+// An export whose lines after the header hold nothing: nothing is marked.
+inline constexpr std::u16string_view kNoDataLine =
+    u"Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert";
 inline constexpr std::u16string_view kBadSettingFormat = u"Ungültiger Wert für %s: '%s'";
 inline constexpr std::u16string_view kServerTimeoutFormat = u"Keine Antwort vom Datenbankserver seit %d Sekunden";
 // Appended for a batch: of how many calls the silent one was made, each allowed TIMEOUT.

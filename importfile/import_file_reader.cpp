@@ -145,8 +145,37 @@ void ImportFileReader::Rewind(off_t to) {
     pos_ = len_ = 0;
 }
 
+// Lines end as ReadLine ends them; a lone CR is dropped, and counts for nothing.
+void ImportFileReader::SurveyLines(const unsigned char* begin, const unsigned char* end) {
+    LineSurvey& s = survey_;
+    for (const unsigned char* at = begin; at != end && !s.ended; ++at) {
+        const unsigned char byte = *at;
+        if (byte == kEndOfFileMark && s.atStart) {
+            s.ended = true;
+        } else if (byte == kLineFeed || byte == kEndOfFileMark) {
+            s.dataLine = s.dataLine || (s.line > 0 && s.text);
+            ++s.line;
+            s.length = 0;
+            s.text = false;
+            s.atStart = true;
+        } else if (byte == kCarriageReturn) {
+            s.atStart = false;
+        } else {
+            if (++s.length > kMaxLineLength) throw Failure(messages::kBadImportFile);
+            s.text = s.text || byte > 0x20;
+            s.atStart = false;
+        }
+    }
+}
+
+void ImportFileReader::RequireDataLine() const {
+    if (!survey_.dataLine && !(survey_.line > 0 && survey_.text)) throw Failure(messages::kNoDataLine);
+}
+
+// The whole file is read once whatever the character set: an over-long
+// line and an export without data are found before anything is marked.
 ExportCharset ImportFileReader::DecideCharset(ExportCharset wanted) {
-    if (wanted == ExportCharset::Windows1252) return wanted;
+    survey_ = LineSurvey{};
     Utf8Check check;
     bool mark = false;
     bool first = true;
@@ -159,12 +188,17 @@ ExportCharset ImportFileReader::DecideCharset(ExportCharset wanted) {
         if (n == 0) break;
         const std::string_view block(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(n));
         if (first) mark = block.substr(0, 3) == "\xEF\xBB\xBF";
+        // The mark is no part of the header unless the file is read as Windows-1252.
+        const std::size_t skip = first && mark && wanted != ExportCharset::Windows1252 ? 3 : 0;
         first = false;
-        check.Add(block);
-        if (check.Broken() && wanted == ExportCharset::Auto && !mark) {
-            // Not UTF-8: nothing later can make it so.
-            break;
-        }
+        // Not UTF-8: nothing later can make it so.
+        if (wanted != ExportCharset::Windows1252 && !(check.Broken() && wanted == ExportCharset::Auto && !mark))
+            check.Add(block);
+        SurveyLines(buffer_.data() + skip, buffer_.data() + n);
+    }
+    if (wanted == ExportCharset::Windows1252) {
+        Rewind(0);
+        return wanted;
     }
     utf8_ = wanted == ExportCharset::Utf8 || mark || (check.Valid() && check.HasMultiByte());
     if (utf8_ && !check.Valid()) throw Failure(messages::kBadImportFile);

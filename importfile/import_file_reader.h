@@ -19,8 +19,9 @@
 namespace velkaro {
 
 // Real export lines are a few hundred bytes; a line beyond this (a file
-// without line ends, a device such as /dev/zero) ends the run with Failure
-// "Fehler in der Importdatei!" before it can take the machine's memory.
+// without line ends) ends the run with Failure "Fehler in der Importdatei!"
+// before it can take the machine's memory, and DecideCharset finds it
+// before anything is marked.
 inline constexpr std::size_t kMaxLineLength = std::size_t{4} << 20;
 
 // The export's character set: Windows-1252, as dealer systems have always
@@ -45,8 +46,13 @@ public:
     // byte-order mark or is valid UTF-8 holding at least one multi-byte
     // sequence, else Windows-1252; asked for UTF-8, a file that is not valid
     // UTF-8 throws Failure "Fehler in der Importdatei!". The mark is dropped.
-    // Returns the character set the lines are read in.
+    // A line longer than kMaxLineLength throws that Failure too, whatever
+    // the character set. Returns the character set the lines are read in.
     ExportCharset DecideCharset(ExportCharset wanted);
+    // After DecideCharset: throws Failure "Importdatei ohne Datenzeile ..."
+    // when no line after the header holds more than blanks: a header alone
+    // is an interrupted delivery, not a dealer without customers.
+    void RequireDataLine() const;
     // The open file must still match the stamp (when that is of a regular
     // file) when a read meets the end of the file, before its last line is
     // handed out, and at VerifyUnchanged; else Failure "Importdatei während
@@ -72,6 +78,8 @@ private:
     bool Fill();
 
     void Rewind(off_t to);
+    // The lines of a block as DecideCharset reads them through.
+    void SurveyLines(const unsigned char* begin, const unsigned char* end);
 
     FileDescriptor file_;
     std::optional<FileStamp> expected_;
@@ -83,6 +91,15 @@ private:
     std::size_t len_ = 0;
     std::u16string line_;
     std::size_t keepColumns_ = 0;
+    // What DecideCharset's reading found of the lines.
+    struct LineSurvey {
+        std::size_t length = 0;
+        int line = 0;  // the header is 0
+        bool atStart = true;
+        bool text = false;
+        bool ended = false;  // Ctrl-Z where a line begins
+        bool dataLine = false;
+    } survey_;
 };
 
 }  // namespace velkaro

@@ -83,7 +83,7 @@ TEST(InProcessRun, ACloseWhoseCommitIsRefusedRollsBackAndKeepsTheFailureOnItsWay
     const std::string import = dir.Write(
         "import.txt",
         "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
-        "AMTLKENNZ;EZULDAT\r\n");
+        "AMTLKENNZ;EZULDAT\r\n0;X\r\n");
     dir.Write("velkaro.ini",
               "[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\n[IMPORT]\nDATEI=" + import + "\n");
     // The server holds the run at its customers' marking, while the run's

@@ -274,16 +274,27 @@ TEST_F(ImportRun, AnExportThatCannotBeImportedMarksNothing) {
         "Kundennr.;Name;Zusatzname;Strasse;PLZ Code;Ort;Land;Telefonnr. Firma;Telefonnr. privat;"
         "Mobiltelefonnr. Firma;Mobiltelefonnr. privat;E-Mail Firma;Fahrgestellnummer;Modellbezeichnung;KM-Stand;"
         "Amtl. Kennzeichen;Erstzulassung\r\n";
-    const std::pair<const char*, std::string> exports[] = {
-        {"a header that lacks a field", header + "\r\n1;x\r\n"},
-        {"an empty file", ""},
-        {"a header alone that lacks all", "\r\n"},
-        {"a header of another vocabulary than DateiFormat", german + "1;x\r\n"},
+    const std::string bad = "Fehler in der Importdatei!";
+    const std::string noData = "Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert";
+    // Past the mapped columns, where no field takes it, after good lines.
+    const std::string overLong = File({Customer("1", "V1")}) + "2;x" + std::string(std::size_t{4} << 20, ';') + "\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;  // UTF-8
+        std::string message;
+    } exports[] = {
+        {"a header that lacks a field", header + "\r\n1;x\r\n", bad},
+        {"an empty file", "", bad},
+        {"a header alone that lacks all", "\r\n", bad},
+        {"a header of another vocabulary than DateiFormat", german + "1;x\r\n", bad},
+        {"a line over 4 MiB", overLong, bad},
+        {"a header and no data line", std::string(kHeader) + "\r\n", noData},
+        {"a header and blank lines", std::string(kHeader) + "\r\n\r\n  \r\n", noData},
     };
-    for (const auto& [what, bytes] : exports) {
+    for (const auto& [what, bytes, message] : exports) {
         SCOPED_TRACE(what);
         const ProcessResult r = Import(Cp(bytes), {"-v"});
-        EXPECT_EQ(r.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\nFehler in der Importdatei!\r\n");
+        EXPECT_EQ(r.out, "Velkaro Version 1.0.0.6\r\nIni oeffnen\r\n" + Cp(message) + "\r\n");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(db_.Query("SELECT INAS400 FROM KUNDEN"), (std::vector<Row>{{"J"}}));
         EXPECT_EQ(db_.Query("SELECT INAS400 FROM FZG"), (std::vector<Row>{{"J"}}));
@@ -430,8 +441,9 @@ TEST_F(ImportRun, TheStartValueSwallowsNoCustomer) {
     EXPECT_EQ(VehicleCalls("P1_KDID"), (std::vector<Row>{{"-999999"}, {"-999999"}}));
 }
 
+// A header alone is refused before the marking (AnExportThatCannotBeImportedMarksNothing).
 TEST_F(ImportRun, NoCustomerMeansNoImportDate) {
-    for (const std::string& file : {File({}), File({Customer("0", "V")})}) {
+    for (const std::string& file : {File({Customer("0", "V")}), File({Customer("", "V"), Customer("x", "W")})}) {
         const ProcessResult r = Import(file, {"-v"});
         EXPECT_EQ(r.out, std::string(kVerboseStart) + "Kunde: 0 Fahrzeuge: 0 Fehler: 0\r\n");
         EXPECT_EQ(LastImport(), kNull);

@@ -145,8 +145,19 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
          {"  Zeichensatz: UTF-8\r\n", "FEHLER: Zeile 2: '",
           "ukasz Nov\xE1k' enth\xE4lt Zeichen, die Windows-1252 nicht kennt (Parameter NAME1)\r\n"}},
         {"no customer at all",
-         [](TestDatabase&, const ProgramFolder& program) { program.WriteImport(kHeader); },
+         [](TestDatabase&, const ProgramFolder& program) {
+             program.WriteImport(std::string(kHeader) + "0;X;;;;;;;;;;;WVW1;Golf;;;\r\n");
+         },
          {"FEHLER: Keine Kunden in der Importdatei: der Import speichert kein Importdatum\r\n"}},
+        {"a header alone",
+         [](TestDatabase&, const ProgramFolder& program) { program.WriteImport(kHeader); },
+         {"FEHLER: Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert\r\n"}},
+        {"a letter that CHARSET=ISO8859_1 would store as a control character",
+         [](TestDatabase& db, const ProgramFolder& program) {
+             program.WriteIni(SettingsFor(db.Server(), db.Path(), "CHARSET=ISO8859_1\n"));
+             program.WriteImport(std::string(kHeader) + "1;\x8Akoda;;;;;;;;;;;;;;;\r\n");
+         },
+         {"FEHLER: Zeile 2: '\x8Akoda' enth\xE4lt Zeichen, die ISO8859_1 nicht kennt (Parameter NAME1)\r\n"}},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,7 +59,7 @@ TEST(ProgramRun, ImportFileThatIsNoFile) {
 
 TEST(ProgramRun, RelativeImportFileIsFoundFromTheCurrentDirectoryOnly) {
     test::ProgramFolder program;
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     program.WriteIni(IniFor("import.txt"));
     const ProcessResult fromWork = program.Run({"-v"});
     EXPECT_EQ(fromWork.out.rfind(std::string(kBanner) + kConnecting, 0), 0u) << fromWork.out;
@@ -86,7 +86,7 @@ TEST(ProgramRun, VerboseOnlyForDashVInAnyCaseAndPosition) {
 
 TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
     test::ProgramFolder program;
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     program.WriteIni(IniFor(program.WorkDir() + "/import.txt"));
     // A link of another name still reads velkaro.ini beside the real file.
     const std::string link = program.Root().File("importer");
@@ -104,7 +104,7 @@ TEST(ProgramRun, SettingsBelongToTheRealExecutableName) {
 TEST(ProgramRun, SettingsFileReachedThroughALink) {
     // As the package lays it out: /usr/lib/velkaro/velkaro.ini -> /etc/velkaro/velkaro.ini.
     test::ProgramFolder program;
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     const std::string target = program.Root().Write("velkaro-etc.ini", IniFor("import.txt"));
     ASSERT_EQ(symlink(target.c_str(), (program.BinDir() + "/velkaro.ini").c_str()), 0);
     const ProcessResult r = program.Run({"-v"});
@@ -158,7 +158,7 @@ TEST(ProgramRun, SettingsFileThatIsNoRegularFileNeitherHangsNorGrows) {
 TEST(ProgramRun, ProcessLimitsGiveTheirOwnMessages) {
     test::ProgramFolder program;
     program.WriteIni("[SERVERINFO]\nIP=127.0.0.1/1\nPATH=/x.fdb\n[IMPORT]\nDATEI=import.txt\n");
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     const std::string out = program.Root().File("out.txt");
     const struct {
         const char* limit;
@@ -244,7 +244,7 @@ TEST(ProgramRun, AnAddressSpaceLimitIsNamedAsMemory) {
 // output's code page like every other text.
 TEST(ProgramRun, AnOperatingSystemTextReachesTheOutputInItsCodePage) {
     test::ProgramFolder program;
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     // Without a host the path is the local file ":/s", from the working folder.
     std::filesystem::create_directory(program.WorkDir() + "/:");
     const std::string socketPath = program.WorkDir() + "/:/s";
@@ -263,7 +263,7 @@ TEST(ProgramRun, AnOperatingSystemTextReachesTheOutputInItsCodePage) {
 
 TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
     test::ProgramFolder program;
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     program.WriteIni(IniFor("import.txt"));
     const ProcessResult version = program.Run({"x", "--version"});
     EXPECT_EQ(version.out, "Velkaro Version 1.0.0.6\r\n");

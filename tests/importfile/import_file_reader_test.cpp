@@ -157,6 +157,59 @@ TEST(ImportFileReader, AFileAskedForAsUtf8ThatIsNotIsRefused) {
                 test::ThrowsText<Failure>(u"Fehler in der Importdatei!"));
 }
 
+// The pass that decides the character set reads the whole file, in each
+// setting: a line over the limit is found there, before any line is
+// handed out (the line ends and the dropped CR as ReadLine has them), and
+// so is an export whose header stands alone.
+TEST(ImportFileReader, TheCharacterSetPassFindsALineOverTheLimitAndAnExportWithoutData) {
+    const std::string longest(kMaxLineLength, ';');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char16_t* failure;  // of DecideCharset, else of RequireDataLine; empty for none
+    } cases[] = {
+        {"a data line", "h\r\n1\r\n", u""},
+        {"a data line without a line end", "h\r\n1", u""},
+        {"the longest line", "h\r\n" + longest + "\r\n", u""},
+        {"a CR inside the longest line", "h\r\n" + longest + "\r1\n", u"Fehler in der Importdatei!"},
+        {"the longest line and a CR", "h\n" + longest.substr(1) + "\r;\n", u""},
+        {"one byte over it, after good lines", "h\r\n1\r\n2\r\n" + longest + ";\r\n", u"Fehler in der Importdatei!"},
+        {"over it in the last line without an end", "h\r\n1\r\n" + longest + ";", u"Fehler in der Importdatei!"},
+        {"over it after the end mark", "h\r\n1\r\n\x1A" + longest + ";", u""},
+        {"a header alone", "h\r\n",
+         u"Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert"},
+        {"a header without a line end", "h",
+         u"Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert"},
+        {"a header and blank lines",
+         "h\r\n\r\n \t\r\n\x1A"
+         "1\r\n",
+         u"Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert"},
+        {"a data line after the Ctrl-Z that ends a line",
+         "h\x1A"
+         "1",
+         u""},
+    };
+    for (const ExportCharset wanted : {ExportCharset::Auto, ExportCharset::Windows1252, ExportCharset::Utf8}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", setting " + std::to_string(static_cast<int>(wanted)));
+            test::TempDir dir;
+            ImportFileReader reader;
+            reader.Open(DecodeUtf8(dir.Write("import.txt", c.bytes)).value());
+            if (std::u16string_view(c.failure).empty()) {
+                EXPECT_NO_THROW(reader.DecideCharset(wanted));
+                EXPECT_NO_THROW(reader.RequireDataLine());
+            } else {
+                EXPECT_THAT(
+                    [&] {
+                        reader.DecideCharset(wanted);
+                        reader.RequireDataLine();
+                    },
+                    test::ThrowsText<Failure>(c.failure));
+            }
+        }
+    }
+}
+
 // A reader that keeps M columns hands out what the splitter, asked for M
 // columns, splits exactly as the whole line: quotes that hold ';', lines
 // shorter and longer than M, a break across the read buffer, both
