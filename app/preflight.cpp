@@ -67,6 +67,26 @@ std::u16string_view ExportCharsetName(ExportCharset charset) {
     return u"AUTO";
 }
 
+std::u16string DecisionText(const CharsetDecision& decision) {
+    const std::u16string line = DecimalText(decision.line);
+    switch (decision.rule) {
+        case CharsetDecision::Rule::Setting:
+            break;
+        case CharsetDecision::Rule::ByteOrderMark:
+            return std::u16string(messages::kCheckCharsetByMark);
+        case CharsetDecision::Rule::NotUtf8:
+            if (decision.line == 0) return std::u16string(messages::kCheckCharsetNotUtf8);
+            return FormatText(messages::kCheckCharsetNotUtf8Format, {line});
+        case CharsetDecision::Rule::DealerLetters:
+            return FormatText(messages::kCheckCharsetDealerLettersFormat, {line});
+        case CharsetDecision::Rule::NeverText:
+            return FormatText(messages::kCheckCharsetNeverTextFormat, {line});
+        case CharsetDecision::Rule::AsciiOnly:
+            return std::u16string(messages::kCheckCharsetAsciiOnly);
+    }
+    return std::u16string(messages::kCheckCharsetBySetting);
+}
+
 std::u16string DateTimeText(const LocalDateTime& t) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
@@ -173,6 +193,7 @@ private:
             const ExportCharset charset = reader.DecideCharset(settings.exportCharset);
             Line(FormatText(messages::kCheckCharsetFormat,
                             {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
+            Line(DecisionText(reader.Decision()));
             const std::u16string header(reader.ReadLine());
             std::optional<ColumnMap> columns = CheckHeader(header, settings.vocabulary);
             if (columns) {

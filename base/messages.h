@@ -69,6 +69,12 @@ inline constexpr std::u16string_view kBadValueFormat = u"'%s' ist kein gültiger
 // rest), the parameter.
 inline constexpr std::u16string_view kUnrepresentableFormat =
     u"'%s' enthält Zeichen, die %s nicht kennt (Parameter %s)";
+// DateiZeichensatz=AUTO and a valid UTF-8 export whose multi-byte
+// characters are all of other scripts: as likely Windows-1252; %d the
+// first line with one.
+inline constexpr std::u16string_view kAmbiguousCharsetFormat =
+    u"Zeichensatz der Importdatei nicht eindeutig (ab Zeile %d UTF-8 nur mit Zeichen fremder Schriften oder "
+    u"Windows-1252): DateiZeichensatz=UTF-8 oder DateiZeichensatz=WINDOWS-1252 einstellen";
 // An export whose lines after the header hold nothing: nothing is marked.
 inline constexpr std::u16string_view kNoDataLine =
     u"Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert";
@@ -95,6 +101,18 @@ inline constexpr std::u16string_view kCheckExportFormat = u"Importdatei: %s";
 inline constexpr std::u16string_view kCheckSizeFormat = u"  Größe: %d Bytes";
 inline constexpr std::u16string_view kCheckDateFormat = u"  Importdatum: %s";
 inline constexpr std::u16string_view kCheckCharsetFormat = u"  Zeichensatz: %s";
+// Which rule decided the export's character set; %d the line it decided from.
+inline constexpr std::u16string_view kCheckCharsetBySetting = u"  entschieden durch: DateiZeichensatz";
+inline constexpr std::u16string_view kCheckCharsetByMark = u"  entschieden durch: Byte-Order-Mark (AUTO)";
+inline constexpr std::u16string_view kCheckCharsetNotUtf8Format =
+    u"  entschieden durch: kein gültiges UTF-8 ab Zeile %d (AUTO)";
+inline constexpr std::u16string_view kCheckCharsetNotUtf8 = u"  entschieden durch: kein gültiges UTF-8 (AUTO)";
+inline constexpr std::u16string_view kCheckCharsetDealerLettersFormat =
+    u"  entschieden durch: Umlaute und andere Buchstaben in UTF-8 ab Zeile %d (AUTO)";
+inline constexpr std::u16string_view kCheckCharsetNeverTextFormat =
+    u"  entschieden durch: Zeichen, die als UTF-8 kein Text wären, ab Zeile %d (AUTO)";
+inline constexpr std::u16string_view kCheckCharsetAsciiOnly =
+    u"  entschieden durch: nur ASCII, in beiden Zeichensätzen gleich (AUTO)";
 inline constexpr std::u16string_view kCheckHeaderFormat = u"  Kopfzeile: DateiFormat=%s";
 inline constexpr std::u16string_view kCheckColumnsFormat = u"  Spalten: %s";
 inline constexpr std::u16string_view kCheckHeaderMissingFormat = u"In der Kopfzeile fehlen (DateiFormat=%s): %s";

@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "base/io_error_text.h"
 #include "base/messages.h"
+#include "base/text.h"
 #include "importfile/separator_search.h"
 
 namespace velkaro {
@@ -20,6 +21,16 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kEndOfFileMark = 0x1A;
+
+// Letters and signs of a dealer export beyond ASCII: ä ö ü ß é and the other
+// Latin letters, „ “ – … and the euro sign.
+bool DealerCharacter(char32_t c) { return (c >= 0xA0 && c <= 0x24F) || (c >= 0x2000 && c <= 0x206F) || c == 0x20AC; }
+
+// What no text holds: read as UTF-8 such a file makes no sense.
+bool NeverText(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000 || (c >= 0xFDD0 && c <= 0xFDEF) ||
+           (c & 0xFFFE) == 0xFFFE;
+}
 
 }  // namespace
 
@@ -145,11 +156,46 @@ void ImportFileReader::Rewind(off_t to) {
     pos_ = len_ = 0;
 }
 
+// The line of the first fault, of the first multi-byte character and of
+// the first of each kind; validity itself is Utf8Check's, over every byte.
+void ImportFileReader::SurveyUtf8(unsigned char byte) {
+    LineSurvey& s = survey_;
+    const auto invalid = [&s] {
+        if (s.firstInvalid == 0) s.firstInvalid = s.line + 1;
+        s.need = 0;
+    };
+    if (byte < 0x80) {
+        if (s.need > 0) invalid();
+    } else if (byte < 0xC0) {
+        if (s.need == 0) return invalid();
+        s.code = (s.code << 6) | (byte & 0x3Fu);
+        if (--s.need == 0) ClassifyUtf8(s.code);
+    } else {
+        if (s.need > 0) invalid();
+        if (byte < 0xC2 || byte > 0xF4) return invalid();
+        s.need = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        s.code = byte & (0x3Fu >> s.need);
+    }
+}
+
+void ImportFileReader::ClassifyUtf8(char32_t code) {
+    LineSurvey& s = survey_;
+    const int line = s.line + 1;
+    if (code < 0x80 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        if (s.firstInvalid == 0) s.firstInvalid = line;
+        return;
+    }
+    if (s.firstMultiByte == 0) s.firstMultiByte = line;
+    if (s.firstDealer == 0 && DealerCharacter(code)) s.firstDealer = line;
+    if (s.firstNeverText == 0 && NeverText(code)) s.firstNeverText = line;
+}
+
 // Lines end as ReadLine ends them; a lone CR is dropped, and counts for nothing.
 void ImportFileReader::SurveyLines(const unsigned char* begin, const unsigned char* end) {
     LineSurvey& s = survey_;
     for (const unsigned char* at = begin; at != end && !s.ended; ++at) {
         const unsigned char byte = *at;
+        SurveyUtf8(byte);
         if (byte == kEndOfFileMark && s.atStart) {
             s.ended = true;
         } else if (byte == kLineFeed || byte == kEndOfFileMark) {
@@ -196,14 +242,25 @@ ExportCharset ImportFileReader::DecideCharset(ExportCharset wanted) {
             check.Add(block);
         SurveyLines(buffer_.data() + skip, buffer_.data() + n);
     }
-    if (wanted == ExportCharset::Windows1252) {
-        Rewind(0);
-        return wanted;
-    }
-    utf8_ = wanted == ExportCharset::Utf8 || mark || (check.Valid() && check.HasMultiByte());
+    decision_ = Decide(wanted, mark, check.Valid());
+    utf8_ = wanted == ExportCharset::Utf8 || decision_.rule == CharsetDecision::Rule::ByteOrderMark ||
+            decision_.rule == CharsetDecision::Rule::DealerLetters;
     if (utf8_ && !check.Valid()) throw Failure(messages::kBadImportFile);
     Rewind(utf8_ && mark ? 3 : 0);
     return utf8_ ? ExportCharset::Utf8 : ExportCharset::Windows1252;
+}
+
+CharsetDecision ImportFileReader::Decide(ExportCharset wanted, bool mark, bool valid) const {
+    using Rule = CharsetDecision::Rule;
+    const LineSurvey& s = survey_;
+    if (wanted != ExportCharset::Auto) return {Rule::Setting, 0};
+    if (mark) return {Rule::ByteOrderMark, 1};
+    if (!valid) return {Rule::NotUtf8, s.firstInvalid};
+    // Multi-byte sequences only after the end mark: no line differs.
+    if (s.firstMultiByte == 0) return {Rule::AsciiOnly, 0};
+    if (s.firstDealer != 0) return {Rule::DealerLetters, s.firstDealer};
+    if (s.firstNeverText != 0) return {Rule::NeverText, s.firstNeverText};
+    throw Failure(FormatText(messages::kAmbiguousCharsetFormat, {DecimalText(s.firstMultiByte)}));
 }
 
 bool ImportFileReader::AtEnd() {

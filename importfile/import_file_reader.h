@@ -28,6 +28,21 @@ inline constexpr std::size_t kMaxLineLength = std::size_t{4} << 20;
 // written it, or UTF-8, as newer ones do; Auto decides for the whole file.
 enum class ExportCharset { Auto, Windows1252, Utf8 };
 
+// Which rule decided the character set, and from which line on (counted as
+// an editor counts, the header is 1; 0 where no line decided).
+struct CharsetDecision {
+    enum class Rule {
+        Setting,        // DateiZeichensatz named it
+        ByteOrderMark,  // UTF-8
+        NotUtf8,        // Windows-1252: a byte no UTF-8 text holds
+        DealerLetters,  // UTF-8: ä, ß, é, Š, „ “, € and their kin in UTF-8
+        NeverText,      // Windows-1252: UTF-8 would give characters no text holds
+        AsciiOnly,      // no byte above 0x7F: both read the same
+    };
+    Rule rule = Rule::Setting;
+    int line = 0;
+};
+
 class ImportFileReader {
 public:
     ImportFileReader();
@@ -42,10 +57,18 @@ public:
     // The open file's attributes (fstat); throws IoFailure.
     struct stat Status() const;
     // Reads the whole file once, before its first line, and decides how its
-    // lines are read: under Auto, UTF-8 when it begins with the UTF-8
-    // byte-order mark or is valid UTF-8 holding at least one multi-byte
-    // sequence, else Windows-1252; asked for UTF-8, a file that is not valid
-    // UTF-8 throws Failure "Fehler in der Importdatei!". The mark is dropped.
+    // lines are read. Under Auto: UTF-8 when it begins with the UTF-8
+    // byte-order mark; Windows-1252 when it is not valid UTF-8; UTF-8 when
+    // its multi-byte characters include letters or signs a dealer export
+    // holds (Latin-1 Supplement, Latin Extended-A and -B, General
+    // Punctuation, the euro sign); Windows-1252 when they include one that
+    // no text holds (a C1 control, a private-use character, a
+    // noncharacter); otherwise (only other scripts and symbols: D8 BD is
+    // U+063D, and "Ø½" too) it cannot tell, and throws Failure naming
+    // DateiZeichensatz and the first line with a multi-byte sequence, as a
+    // misread UTF-8 export would garble every umlaut. Asked for UTF-8, a
+    // file that is not valid UTF-8 throws Failure "Fehler in der
+    // Importdatei!". The mark is dropped.
     // A line longer than kMaxLineLength throws that Failure too, whatever
     // the character set. Returns the character set the lines are read in.
     ExportCharset DecideCharset(ExportCharset wanted);
@@ -53,6 +76,8 @@ public:
     // when no line after the header holds more than blanks: a header alone
     // is an interrupted delivery, not a dealer without customers.
     void RequireDataLine() const;
+    // After DecideCharset: why it decided as it did.
+    const CharsetDecision& Decision() const { return decision_; }
     // The open file must still match the stamp (when that is of a regular
     // file) when a read meets the end of the file, before its last line is
     // handed out, and at VerifyUnchanged; else Failure "Importdatei während
@@ -99,7 +124,18 @@ private:
         bool text = false;
         bool ended = false;  // Ctrl-Z where a line begins
         bool dataLine = false;
+        // UTF-8 read along: the sequence under way and the first line of each kind.
+        int need = 0;
+        char32_t code = 0;
+        int firstInvalid = 0;
+        int firstMultiByte = 0;
+        int firstDealer = 0;
+        int firstNeverText = 0;
     } survey_;
+    CharsetDecision decision_;
+    void SurveyUtf8(unsigned char byte);
+    CharsetDecision Decide(ExportCharset wanted, bool mark, bool valid) const;
+    void ClassifyUtf8(char32_t code);
 };
 
 }  // namespace velkaro

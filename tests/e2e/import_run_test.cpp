@@ -290,6 +290,10 @@ TEST_F(ImportRun, AnExportThatCannotBeImportedMarksNothing) {
         {"a line over 4 MiB", overLong, bad},
         {"a header and no data line", std::string(kHeader) + "\r\n", noData},
         {"a header and blank lines", std::string(kHeader) + "\r\n\r\n  \r\n", noData},
+        // D8 BD: Windows-1252's Ø½ as much as UTF-8's U+063D.
+        {"an export whose character set AUTO cannot tell", std::string(kHeader) + "\r\n1;Ø½\r\n",
+         "Zeichensatz der Importdatei nicht eindeutig (ab Zeile 2 UTF-8 nur mit Zeichen fremder Schriften oder "
+         "Windows-1252): DateiZeichensatz=UTF-8 oder DateiZeichensatz=WINDOWS-1252 einstellen"},
     };
     for (const auto& [what, bytes, message] : exports) {
         SCOPED_TRACE(what);

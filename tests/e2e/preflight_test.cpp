@@ -142,13 +142,20 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
          [](TestDatabase&, const ProgramFolder& program) {
              program.WriteImport(std::string(kHeader) + "1;\xC5\x81ukasz Nov\xC3\xA1k;;;;;;;;;;;;;;;\r\n");
          },
-         {"  Zeichensatz: UTF-8\r\n", "FEHLER: Zeile 2: '",
+         {"  Zeichensatz: UTF-8\r\n  entschieden durch: Umlaute und andere Buchstaben in UTF-8 ab Zeile 2 (AUTO)\r\n",
+          "FEHLER: Zeile 2: '",
           "ukasz Nov\xE1k' enth\xE4lt Zeichen, die Windows-1252 nicht kennt (Parameter NAME1)\r\n"}},
         {"no customer at all",
          [](TestDatabase&, const ProgramFolder& program) {
              program.WriteImport(std::string(kHeader) + "0;X;;;;;;;;;;;WVW1;Golf;;;\r\n");
          },
          {"FEHLER: Keine Kunden in der Importdatei: der Import speichert kein Importdatum\r\n"}},
+        {"an export whose character set AUTO cannot tell",
+         [](TestDatabase&, const ProgramFolder& program) {
+             program.WriteImport(std::string(kHeader) + "1;\xD8\xBD;;;;;;;;;;;;;;;\r\n");
+         },
+         {"FEHLER: Zeichensatz der Importdatei nicht eindeutig (ab Zeile 2 UTF-8 nur mit Zeichen fremder Schriften "
+          "oder Windows-1252): DateiZeichensatz=UTF-8 oder DateiZeichensatz=WINDOWS-1252 einstellen\r\n"}},
         {"a header alone",
          [](TestDatabase&, const ProgramFolder& program) { program.WriteImport(kHeader); },
          {"FEHLER: Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert\r\n"}},

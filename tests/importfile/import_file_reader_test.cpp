@@ -148,6 +148,63 @@ TEST(ImportFileReader, DecidesTheCharacterSetForTheWholeFile) {
     }
 }
 
+// DateiZeichensatz=AUTO never guesses: each rule, the line it decided
+// from, and the files it cannot tell, which name the key that settles them.
+TEST(ImportFileReader, AutoNamesItsRuleAndRefusesWhatItCannotTell) {
+    using Rule = CharsetDecision::Rule;
+    const std::u16string cannotTell =
+        u"Zeichensatz der Importdatei nicht eindeutig (ab Zeile 2 UTF-8 nur mit Zeichen fremder Schriften oder "
+        u"Windows-1252): DateiZeichensatz=UTF-8 oder DateiZeichensatz=WINDOWS-1252 einstellen";
+    const struct {
+        const char* what;
+        std::string bytes;
+        ExportCharset decided;
+        Rule rule;
+        int line;
+        std::u16string failure = u"";
+    } cases[] = {
+        {"ASCII", "h\r\nMueller\r\n", ExportCharset::Windows1252, Rule::AsciiOnly, 0},
+        {"the mark", "\xEF\xBB\xBFh\r\nMueller", ExportCharset::Utf8, Rule::ByteOrderMark, 1},
+        {"not UTF-8", "h\r\nA\r\nM\xFCller\r\nM\xC3\xBCller", ExportCharset::Windows1252, Rule::NotUtf8, 3},
+        {"umlauts", "h\r\nA\r\nM\xC3\xBCller", ExportCharset::Utf8, Rule::DealerLetters, 3},
+        {"quotes and the euro sign",
+         "h\r\n\xE2\x80\x9E"
+         "A\xE2\x80\x9C \xE2\x82\xAC",
+         ExportCharset::Utf8, Rule::DealerLetters, 2},
+        {"Latin Extended-B", "h\r\n\xC7\x8D", ExportCharset::Utf8, Rule::DealerLetters, 2},
+        // Ã¤ in Windows-1252 is ä in UTF-8: the ambiguity that stays (README).
+        {"MÃ¤ller", "h\r\nM\xC3\xA4ller", ExportCharset::Utf8, Rule::DealerLetters, 2},
+        {"umlauts and one Cyrillic name", "h\r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\nM\xC3\xBCller", ExportCharset::Utf8,
+         Rule::DealerLetters, 3},
+        {"a C1 control", "h\r\n\xD8\xBD\r\n\xC2\x80", ExportCharset::Windows1252, Rule::NeverText, 3},
+        {"a private-use character", "h\r\n\xEE\x80\x80", ExportCharset::Windows1252, Rule::NeverText, 2},
+        {"\xC3\x98\xC2\xBD alone", "h\r\n\xD8\xBD\r\n", ExportCharset::Auto, Rule::Setting, 0, cannotTell},
+        {"Stra\xC3\x9F\xE2\x80\x9C alone", "h\r\nStra\xDF\x93", ExportCharset::Auto, Rule::Setting, 0, cannotTell},
+        {"Cyrillic alone", "h\r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", ExportCharset::Auto, Rule::Setting, 0, cannotTell},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ImportFileReader reader;
+        reader.Open(DecodeUtf8(dir.Write("import.txt", c.bytes)).value());
+        if (!c.failure.empty()) {
+            EXPECT_THAT([&] { reader.DecideCharset(ExportCharset::Auto); }, test::ThrowsText<Failure>(c.failure));
+            continue;
+        }
+        EXPECT_EQ(reader.DecideCharset(ExportCharset::Auto), c.decided);
+        EXPECT_EQ(reader.Decision().rule, c.rule);
+        EXPECT_EQ(reader.Decision().line, c.line);
+    }
+    // A setting decides without a look at the bytes.
+    for (const ExportCharset wanted : {ExportCharset::Windows1252, ExportCharset::Utf8}) {
+        test::TempDir dir;
+        ImportFileReader reader;
+        reader.Open(DecodeUtf8(dir.Write("import.txt", "h\r\n\xD8\xBD\r\n")).value());
+        EXPECT_EQ(reader.DecideCharset(wanted), wanted);
+        EXPECT_EQ(reader.Decision().rule, Rule::Setting);
+    }
+}
+
 TEST(ImportFileReader, AFileAskedForAsUtf8ThatIsNotIsRefused) {
     test::TempDir dir;
     const std::string path = dir.Write("import.txt", "h\r\nM\xFCller\r\n");
