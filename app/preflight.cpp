@@ -159,7 +159,12 @@ private:
             Line(messages::kCheckPassed);
             return 0;
         }
-        Line(FormatText(messages::kCheckFailedFormat, {DecimalText(problems_)}));
+        if (refusedRecords_ > 0) {
+            Line(FormatText(messages::kCheckFailedRefusalsFormat,
+                            {DecimalText(problems_), DecimalText(refusedRecords_)}));
+        } else {
+            Line(FormatText(messages::kCheckFailedFormat, {DecimalText(problems_)}));
+        }
         return 1;
     }
 
@@ -245,6 +250,9 @@ private:
             Problem(failure.Message());
             return false;
         }
+        // Each refusal of the server is a line of its own; a call that
+        // cannot be prepared is named by the contract's findings already.
+        std::u16string found;
         try {
             SqlStatement statement;
             statement.Bind(connection, look);
@@ -252,21 +260,17 @@ private:
             Line(FormatText(messages::kCheckServerFormat, {facts.serverVersion}));
             Line(FormatText(messages::kCheckWireEncryptedFormat, {facts.wireEncrypted == u"TRUE" ? u"ja" : u"nein"}));
             Line(FormatText(messages::kCheckConnectionCharsetFormat, {facts.connectionCharset, facts.databaseCharset}));
+            databaseCharset_ = facts.databaseCharset;
             for (const ContractFinding& finding : CheckDatabaseContract(statement)) {
                 if (finding.problem) {
                     Problem(finding.text);
+                    found += finding.text;
                 } else {
                     Line(finding.text);
                 }
             }
             // As the run reads them: a text stored as another character is a refused line.
-            std::optional<std::vector<InputCharset>> inputCharsets;
-            try {
-                inputCharsets = ReadInputCharsets(statement);
-            } catch (const DatabaseError& failure) {
-                if (failure.PoisonsSession()) throw;
-                Problem(failure.Message());
-            }
+            const std::vector<InputCharset> inputCharsets = ReadInputCharsets(statement);
             statement.Free();
             customerCall.Bind(connection, look);
             vehicleCall.Bind(connection, look);
@@ -274,7 +278,7 @@ private:
             vehicleCall.SetSql(kVehicleCallSql);
             customerCall.Prepare();
             vehicleCall.Prepare();
-            if (inputCharsets) ApplyInputCharsets(*inputCharsets, customerCall, vehicleCall);
+            ApplyInputCharsets(inputCharsets, customerCall, vehicleCall);
             params = ParametersOf(customerCall, vehicleCall);
             // The run says this under -v only, the night it happens.
             if (settings.commit == CommitMode::Batch &&
@@ -282,11 +286,9 @@ private:
                  !CallBatch::Open(vehicleCall, look, AfterFailure::Continue, kMaxGroupLines)))
                 Line(u"  " + std::u16string(messages::kNoBatches));
         } catch (const DatabaseError& failure) {
-            // A call that cannot be prepared is a finding already.
-            if (failure.PoisonsSession()) {
-                Problem(failure.Message());
-                return false;
-            }
+            params.reset();
+            if (found.find(failure.Message()) == std::u16string::npos) Problem(failure.Message());
+            if (failure.PoisonsSession()) return false;
         }
         return true;
     }
@@ -302,10 +304,14 @@ private:
         if (static_cast<std::size_t>(survey.refusedLines) > survey.firstRefusals.size())
             Problem(FormatText(messages::kCheckRefusedLinesFormat, {DecimalText(survey.refusedLines)}));
         if (bound && survey.customers == 0 && !survey.endsRun) Problem(messages::kCheckNoCustomers);
+        if (!survey.endsRun) refusedRecords_ = survey.refusedLines;
     }
 
     const RunEnvironment& env_;
     Console& console_;
+    std::u16string databaseCharset_;
+    // Lines the run would refuse before their calls: no date would be stored.
+    int refusedRecords_ = 0;
     const std::string& settingsPath_;
     int problems_ = 0;
 };

@@ -147,6 +147,10 @@ inline constexpr std::u16string_view kCheckProblemFormat = u"FEHLER: %s";
 inline constexpr std::u16string_view kCheckPassed =
     u"Prüfung bestanden: ein Import würde durchlaufen und sein Datum speichern";
 inline constexpr std::u16string_view kCheckFailedFormat = u"Prüfung nicht bestanden: %d Fehler";
+// The verdict when the run would refuse lines before their calls.
+inline constexpr std::u16string_view kCheckFailedRefusalsFormat =
+    u"Prüfung nicht bestanden: %d Fehler; der Import lehnt %d Zeile(n) vor dem Aufruf ab und speichert kein "
+    u"Importdatum";
 
 // velkaro --lastimport -h, in ASCII: monitoring systems show it as it is.
 inline constexpr std::u16string_view kLastImportUsage =

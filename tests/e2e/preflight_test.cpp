@@ -144,7 +144,9 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
          },
          {"  Zeichensatz: UTF-8\r\n  entschieden durch: Umlaute und andere Buchstaben in UTF-8 ab Zeile 2 (AUTO)\r\n",
           "FEHLER: Zeile 2: '",
-          "ukasz Nov\xE1k' enth\xE4lt Zeichen, die Windows-1252 nicht kennt (Parameter NAME1)\r\n"}},
+          "ukasz Nov\xE1k' enth\xE4lt Zeichen, die Windows-1252 nicht kennt (Parameter NAME1)\r\n",
+          "nicht bestanden: 1 Fehler; der Import lehnt 1 Zeile(n) vor dem Aufruf ab und speichert kein "
+          "Importdatum\r\n"}},
         {"no customer at all",
          [](TestDatabase&, const ProgramFolder& program) {
              program.WriteImport(std::string(kHeader) + "0;X;;;;;;;;;;;WVW1;Golf;;;\r\n");
@@ -156,6 +158,16 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
          },
          {"FEHLER: Zeichensatz der Importdatei nicht eindeutig (ab Zeile 2 UTF-8 nur mit Zeichen fremder Schriften "
           "oder Windows-1252): DateiZeichensatz=UTF-8 oder DateiZeichensatz=WINDOWS-1252 einstellen\r\n"}},
+        // Whatever step meets it: here every transaction of the check.
+        {"a step the server refuses",
+         [](TestDatabase& db, const ProgramFolder& program) {
+             program.WriteIni(SettingsFor(db.Server(), db.Path(), "CHARSET=WIN1252\n"));
+             db.Execute("CREATE EXCEPTION E_CHECK 'Pruefung verweigert'");
+             db.Execute(
+                 "CREATE TRIGGER REFUSE_CHECK ON TRANSACTION START AS BEGIN "
+                 "IF (RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS') LIKE '%/velkaro') THEN EXCEPTION E_CHECK; END");
+         },
+         {"Datenbank: ", "\r\nFEHLER: Pruefung verweigert\r\n"}},
         {"a header alone",
          [](TestDatabase&, const ProgramFolder& program) { program.WriteImport(kHeader); },
          {"FEHLER: Importdatei ohne Datenzeile (nur die Kopfzeile): nichts markiert, nichts importiert\r\n"}},
