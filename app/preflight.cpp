@@ -130,8 +130,11 @@ public:
         if (columns) {
             std::optional<LineBinder> binder;
             if (params) binder.emplace(*params, *columns, env_.dateSettings, env_.today);
-            ShowSurvey(SurveyExport(reader, binder ? &*binder : nullptr, params ? &*params : nullptr),
+            const bool controlLetters =
+                attached && connection.Charset() == ConnectionCharset::Iso8859_1 && databaseCharset_ == u"ISO8859_1";
+            ShowSurvey(SurveyExport(reader, binder ? &*binder : nullptr, params ? &*params : nullptr, controlLetters),
                        binder.has_value());
+            ShowFileNotes(reader);
         }
         reader.Close();
         customerCall.Free();
@@ -305,6 +308,24 @@ private:
             Problem(FormatText(messages::kCheckRefusedLinesFormat, {DecimalText(survey.refusedLines)}));
         if (bound && survey.customers == 0 && !survey.endsRun) Problem(messages::kCheckNoCustomers);
         if (!survey.endsRun) refusedRecords_ = survey.refusedLines;
+        Note(messages::kNoteDateOfToday, survey.datesOfToday);
+        Note(messages::kNoteSkippedLine, survey.skipped);
+        Note(messages::kNoteSharedVehicleKey, survey.sharedVehicleKeys);
+        Note(messages::kNoteControlLetters, survey.controlLetters);
+    }
+
+    void ShowFileNotes(const ImportFileReader& reader) {
+        Note(messages::kNoteLoneCr, reader.LoneCrLines());
+        LineCount unended;
+        if (reader.UnendedLastLine() > 0) unended.Add(reader.UnendedLastLine());
+        Note(messages::kNoteUnendedLastLine, unended);
+    }
+
+    void Note(std::u16string_view text, const LineCount& lines) {
+        if (lines.count == 0) return;
+        std::u16string first;
+        for (const int line : lines.first) first += (first.empty() ? u"" : u", ") + DecimalText(line);
+        Line(FormatText(messages::kCheckNoteFormat, {text, DecimalText(lines.count), first}));
     }
 
     const RunEnvironment& env_;

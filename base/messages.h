@@ -144,6 +144,21 @@ inline constexpr std::u16string_view kCheckPreparedCallFormat = u"  vorbereitet:
 inline constexpr std::u16string_view kCheckNotPreparedFormat = u"Anweisung nicht vorbereitbar: %s\n%s";
 inline constexpr std::u16string_view kCheckLookRefusedFormat = u"Abfrage verweigert: %s\n%s";
 inline constexpr std::u16string_view kCheckProblemFormat = u"FEHLER: %s";
+// What the run turns into something else without a word: no failure of the
+// check. %s the note, %d how many lines, %s the first of them.
+inline constexpr std::u16string_view kCheckNoteFormat = u"HINWEIS: %s: %d Zeile(n), zuerst Zeile %s";
+inline constexpr std::u16string_view kNoteDateOfToday =
+    u"EZULDAT leer oder kein Datum, gespeichert wird das heutige Datum";
+inline constexpr std::u16string_view kNoteSkippedLine = u"Kundennummer nicht lesbar, die Zeile wird übergangen";
+inline constexpr std::u16string_view kNoteSharedVehicleKey =
+    u"Fahrgestellnummer mit dem Fahrzeugschlüssel (FZID) einer anderen desselben Kunden";
+inline constexpr std::u16string_view kNoteControlLetters =
+    u"Buchstaben wie Š, € und „ “, die die ISO8859_1-Datenbank als Steuerzeichen speichert "
+    u"(nur Windows-1252-Leser sehen sie richtig)";
+inline constexpr std::u16string_view kNoteLoneCr =
+    u"CR ohne LF: kein Zeilenende, es wird entfernt und die Zeile läuft weiter";
+inline constexpr std::u16string_view kNoteUnendedLastLine =
+    u"letzte Zeile ohne Zeilenende: wird importiert, die Datei kann abgeschnitten sein";
 inline constexpr std::u16string_view kCheckPassed =
     u"Prüfung bestanden: ein Import würde durchlaufen und sein Datum speichern";
 inline constexpr std::u16string_view kCheckFailedFormat = u"Prüfung nicht bestanden: %d Fehler";

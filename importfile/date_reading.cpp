@@ -193,8 +193,12 @@ DateSettings DateSettingsForLocale(std::string_view timeLocale, std::string_view
 
 std::chrono::year_month_day ParseDateOrToday(std::u16string_view text, const DateSettings& settings,
                                              std::chrono::year_month_day today) {
-    const int currentYear = static_cast<int>(today.year());
-    return ReadDate(text, settings, currentYear).value_or(today);
+    return TryParseDate(text, settings, static_cast<int>(today.year())).value_or(today);
+}
+
+std::optional<std::chrono::year_month_day> TryParseDate(std::u16string_view text, const DateSettings& settings,
+                                                        int currentYear) {
+    return ReadDate(text, settings, currentYear);
 }
 
 }  // namespace velkaro

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 namespace velkaro {
@@ -35,6 +36,11 @@ DateSettings DateSettingsFromFormat(std::string_view format);
 // none, read day first with '.', the export's own form: read month first, a
 // German export would give today's date for nearly every vehicle.
 DateSettings DateSettingsForLocale(std::string_view timeLocale, std::string_view format);
+
+// The date of the text, nullopt when it holds none; two-digit years count
+// from currentYear as ParseDateOrToday counts them.
+std::optional<std::chrono::year_month_day> TryParseDate(std::u16string_view text, const DateSettings& settings,
+                                                        int currentYear);
 
 std::chrono::year_month_day ParseDateOrToday(std::u16string_view text, const DateSettings& settings,
                                              std::chrono::year_month_day today);

@@ -196,6 +196,8 @@ void ImportFileReader::SurveyLines(const unsigned char* begin, const unsigned ch
     for (const unsigned char* at = begin; at != end && !s.ended; ++at) {
         const unsigned char byte = *at;
         SurveyUtf8(byte);
+        if (s.pendingCr && byte != kLineFeed) s.loneCr.Add(s.line + 1);
+        s.pendingCr = byte == kCarriageReturn;
         if (byte == kEndOfFileMark && s.atStart) {
             s.ended = true;
         } else if (byte == kLineFeed || byte == kEndOfFileMark) {
@@ -242,6 +244,8 @@ ExportCharset ImportFileReader::DecideCharset(ExportCharset wanted) {
             check.Add(block);
         SurveyLines(buffer_.data() + skip, buffer_.data() + n);
     }
+    if (!survey_.ended && survey_.pendingCr) survey_.loneCr.Add(survey_.line + 1);
+    if (!survey_.ended && survey_.length > 0) survey_.unended = survey_.line + 1;
     decision_ = Decide(wanted, mark, check.Valid());
     utf8_ = wanted == ExportCharset::Utf8 || decision_.rule == CharsetDecision::Rule::ByteOrderMark ||
             decision_.rule == CharsetDecision::Rule::DealerLetters;

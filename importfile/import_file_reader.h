@@ -28,6 +28,20 @@ inline constexpr std::size_t kMaxLineLength = std::size_t{4} << 20;
 // written it, or UTF-8, as newer ones do; Auto decides for the whole file.
 enum class ExportCharset { Auto, Windows1252, Utf8 };
 
+// How many lines something holds, and the first of them (numbered as an
+// editor numbers them, the header is 1).
+struct LineCount {
+    static constexpr std::size_t kShown = 5;
+    int count = 0;
+    std::vector<int> first;
+    void Add(int line) {
+        if (first.empty() || first.back() != line) {
+            ++count;
+            if (first.size() < kShown) first.push_back(line);
+        }
+    }
+};
+
 // Which rule decided the character set, and from which line on (counted as
 // an editor counts, the header is 1; 0 where no line decided).
 struct CharsetDecision {
@@ -78,6 +92,11 @@ public:
     void RequireDataLine() const;
     // After DecideCharset: why it decided as it did.
     const CharsetDecision& Decision() const { return decision_; }
+    // After DecideCharset: the lines that hold a CR not followed by LF (it
+    // is dropped, and joins what stands on either side), and the last line
+    // when no line end follows it (a file cut in its last line looks so).
+    const LineCount& LoneCrLines() const { return survey_.loneCr; }
+    int UnendedLastLine() const { return survey_.unended; }
     // The open file must still match the stamp (when that is of a regular
     // file) when a read meets the end of the file, before its last line is
     // handed out, and at VerifyUnchanged; else Failure "Importdatei während
@@ -131,6 +150,9 @@ private:
         int firstMultiByte = 0;
         int firstDealer = 0;
         int firstNeverText = 0;
+        bool pendingCr = false;
+        LineCount loneCr;
+        int unended = 0;
     } survey_;
     CharsetDecision decision_;
     void SurveyUtf8(unsigned char byte);

@@ -1,8 +1,11 @@
 #include "importpass/export_survey.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 
+#include "base/codepage.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -16,7 +19,8 @@ namespace {
 
 class Survey {
 public:
-    Survey(LineBinder* binder, const CallParameters* params) : binder_(binder), params_(params) {}
+    Survey(LineBinder* binder, const CallParameters* params, bool controlLetters)
+        : binder_(binder), params_(params), controlLetters_(controlLetters) {}
 
     // The header is line 1, the first data line 2.
     ExportSurvey Run(ImportFileReader& reader) {
@@ -51,8 +55,13 @@ private:
             Refuse(FormatText(messages::kCheckLineEndsRunFormat, {failure.Message()}), true, result_.lines + 1);
             return;
         }
+        const int number = result_.lines + 1;
         const std::int32_t id = params_->id->AsInteger();
-        if (id == 0) return;
+        if (id == 0) {
+            if (HoldsData(line)) result_.skipped.Add(number);
+            return;
+        }
+        if (controlLetters_ && HoldsControlLetter(line)) result_.controlLetters.Add(number);
         std::optional<std::u16string> refusal;
         if (!lastCustomer_ || id != *lastCustomer_) {
             ++result_.customers;
@@ -63,10 +72,29 @@ private:
             }
         }
         if (binder_->LineHasVin()) {
+            NoteVehicle(number);
             ++result_.vehicles;
             if (!refusal && binder_->VehicleRefusal()) refusal = binder_->VehicleRefusal();
         }
         if (refusal) Refuse(*refusal, false, result_.lines + 1);
+    }
+
+    void NoteVehicle(int number) {
+        if (binder_->DateOfToday()) result_.datesOfToday.Add(number);
+        const std::u16string vin = params_->fgstt1->AsText() + u"\n" + params_->fgstt2->AsText();
+        const auto [at, fresh] =
+            vinOfKey_.emplace(std::pair(params_->kdid->AsInteger(), params_->fzid->AsInteger()), vin);
+        if (!fresh && at->second != vin) result_.sharedVehicleKeys.Add(number);
+    }
+
+    // More than separators, quotes and blanks: a line that was meant to carry a record.
+    static bool HoldsData(std::u16string_view line) {
+        return std::any_of(line.begin(), line.end(), [](char16_t c) { return c > u' ' && c != u';' && c != u'"'; });
+    }
+
+    // A letter of Windows-1252's bytes 0x80 to 0x9F, which ISO8859_1 reads as controls.
+    static bool HoldsControlLetter(std::u16string_view line) {
+        return std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 0xFF && CharToWindows1252(c); });
     }
 
     void Refuse(const std::u16string& reason, bool endsRun, int number) {
@@ -79,14 +107,18 @@ private:
 
     LineBinder* binder_;
     const CallParameters* params_;
+    bool controlLetters_;
     std::optional<std::int32_t> lastCustomer_;
+    // Each customer's VINs by their key.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::u16string> vinOfKey_;
     ExportSurvey result_;
 };
 
 }  // namespace
 
-ExportSurvey SurveyExport(ImportFileReader& reader, LineBinder* binder, const CallParameters* params) {
-    return Survey(binder, params).Run(reader);
+ExportSurvey SurveyExport(ImportFileReader& reader, LineBinder* binder, const CallParameters* params,
+                          bool controlLetters) {
+    return Survey(binder, params, controlLetters).Run(reader);
 }
 
 }  // namespace velkaro

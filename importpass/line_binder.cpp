@@ -124,7 +124,13 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
             SetText(params_.typbez, text, vehicleRefusal_);
             break;
         case ImportField::EZULDAT:
-            params_.zuldat->SetDateTime(AtMidnight(ParseDateOrToday(text, dateSettings_, today_())));
+        {
+            const std::chrono::year_month_day today = today_();
+            const std::optional<std::chrono::year_month_day> date =
+                TryParseDate(text, dateSettings_, static_cast<int>(today.year()));
+            dateOfToday_ = !date;
+            params_.zuldat->SetDateTime(AtMidnight(date.value_or(today)));
+        }
             break;
         case ImportField::KMSTAND:
             params_.km->SetInteger(DigitsToInteger(text));

@@ -30,6 +30,8 @@ public:
     // send. Its key (a CRC-16) is 0 for about one VIN in 65,536 too, so the
     // key cannot tell.
     bool LineHasVin() const { return lineHasVin_; }
+    // Whether the line's EZULDAT held no date, so that today's went out.
+    bool DateOfToday() const { return dateOfToday_; }
     // The record error of the line's customer call or vehicle call when a
     // text of it holds a character that Windows-1252 cannot carry (a UTF-8
     // export), or that the connection or the procedure's input would store
@@ -51,6 +53,7 @@ private:
     std::u16string linePhone_;
     std::u16string lineMobile_;
     bool lineHasVin_ = false;
+    bool dateOfToday_ = false;
     bool lineInWindows1252_ = false;
     std::optional<std::u16string> customerRefusal_;
     std::optional<std::u16string> vehicleRefusal_;

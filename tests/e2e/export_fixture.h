@@ -2,8 +2,13 @@
 // under faults.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
+#include "base/codepage.h"
+#include "importfile/vehicle_fields.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/support/test_database.h"
 
@@ -12,6 +17,18 @@ namespace velkaro::test {
 constexpr char kHeader[] =
     "KDNR;NAME;ZUSATZNAME;STRASSE;PLZ;ORT;LAND;TELFA;TELPRIV;MOBILFA;MOBILPRIV;EMAILFA;FGSTNR;MODELLBEZ;KMSTAND;"
     "AMTLKENNZ;EZULDAT\r\n";
+
+// Two VINs with one vehicle key: the first such pair among VINs that count
+// up, found with the program's own key.
+inline std::pair<std::string, std::string> VinsOfOneKey() {
+    std::map<std::uint16_t, std::string> seen;
+    for (int n = 0;; ++n) {
+        const std::string digits = std::to_string(1000000 + n);
+        const std::string vin = "WVWZZZ1JZXW" + digits.substr(digits.size() - 6);
+        const auto [at, fresh] = seen.emplace(VehicleKey(DecodeWindows1252(vin)), vin);
+        if (!fresh) return {at->second, vin};
+    }
+}
 
 inline std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

@@ -12,6 +12,7 @@
 
 #include "base/codepage.h"
 #include "importfile/vehicle_fields.h"
+#include "tests/e2e/export_fixture.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/support/test_database.h"
 
@@ -547,17 +548,9 @@ TEST(ConnectionCharset, AnInputOfItsOwnCharacterSetRefusesWhatItLacks) {
 }
 
 // The shipped schema keys a vehicle by its VIN: two VINs of one customer
-// whose 16-bit vehicle key is the same are two vehicles. The first such pair
-// among VINs that count up, found with the program's own key.
+// whose 16-bit vehicle key is the same are two vehicles.
 TEST(ShippedSchema, TwoVinsOfOneCustomerWithOneVehicleKeyAreBothStored) {
-    std::map<std::uint16_t, std::string> seen;
-    std::pair<std::string, std::string> pair;
-    for (int n = 0; pair.first.empty(); ++n) {
-        const std::string digits = std::to_string(1000000 + n);
-        const std::string vin = "WVWZZZ1JZXW" + digits.substr(digits.size() - 6);
-        const auto [at, fresh] = seen.emplace(VehicleKey(DecodeWindows1252(vin)), vin);
-        if (!fresh) pair = {at->second, vin};
-    }
+    const std::pair<std::string, std::string> pair = test::VinsOfOneKey();
     ASSERT_EQ(VehicleKey(DecodeWindows1252(pair.first)), VehicleKey(DecodeWindows1252(pair.second)));
     test::TestDatabase db("UTF8", test::Schema::Shipped);
     test::ProgramFolder program;

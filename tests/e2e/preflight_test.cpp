@@ -194,6 +194,46 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
     }
 }
 
+// What the run turns into something else without a word is a note with
+// its count and first lines, and no failure: the night stores the date.
+TEST(Preflight, NotesWhatTheRunChangesWithoutAWord) {
+    const auto [vin, sameKey] = VinsOfOneKey();
+    const std::string tail = ";;;;;;;;;;;";                                                  // NAME to EMAILFA
+    const std::string exportText = std::string(kHeader) +                                    //
+                                   "1;M\x8Aller" + tail + vin + ";Golf;1;;24.12.2019\r\n" +  // 2: Š
+                                   "1;M\x8Aller" + tail + sameKey + ";Golf;1;;kein Datum\r\n" + "x;Niemand" + tail +
+                                   "WVW9;Up;1;;1.1.2020\r\n" +                // 4: skipped
+                                   "2;Zw\rei" + tail + "WVW2;Polo;1;;\r\n" +  // 5: CR, no date
+                                   "3;Drei" + tail + "WVW3;Up;1;;1.1.2020";   // 6: no line end
+    const std::string notes = EncodeWindows1252(
+        u"HINWEIS: EZULDAT leer oder kein Datum, gespeichert wird das heutige Datum: 2 Zeile(n), "
+        u"zuerst Zeile 3, 5\r\n"
+        u"HINWEIS: Kundennummer nicht lesbar, die Zeile wird übergangen: 1 Zeile(n), zuerst Zeile "
+        u"4\r\n"
+        u"HINWEIS: Fahrgestellnummer mit dem Fahrzeugschlüssel (FZID) einer anderen desselben "
+        u"Kunden: 1 Zeile(n), zuerst Zeile 3\r\n");
+    const std::string controls = EncodeWindows1252(
+        u"HINWEIS: Buchstaben wie Š, € und „ “, die die ISO8859_1-Datenbank als Steuerzeichen speichert (nur "
+        u"Windows-1252-Leser sehen sie richtig): 2 Zeile(n), zuerst Zeile 2, 3\r\n");
+    const std::string fileNotes = EncodeWindows1252(
+        u"HINWEIS: CR ohne LF: kein Zeilenende, es wird entfernt und die Zeile läuft weiter: 1 Zeile(n), zuerst "
+        u"Zeile 5\r\n"
+        u"HINWEIS: letzte Zeile ohne Zeilenende: wird importiert, die Datei kann abgeschnitten sein: 1 Zeile(n), "
+        u"zuerst Zeile 6\r\n");
+    for (const char* charset : {"ISO8859_1", "UTF8"}) {
+        SCOPED_TRACE(charset);
+        TestDatabase db(charset);
+        ProgramFolder program;
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        program.WriteImport(exportText);
+        const ProcessResult r = program.Run({"--check"}, WithServerPassword());
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::string expected =
+            notes + (std::string(charset) == "ISO8859_1" ? controls : "") + fileNotes + kPassed;
+        EXPECT_NE(r.out.find("Kunden: 3, Fahrzeuge: 4\r\n" + expected), std::string::npos) << r.out;
+    }
+}
+
 // A link that answers nothing: the check ends after TIMEOUT like a run.
 TEST(Preflight, ASilentServerEndsTheCheckAfterTheTimeout) {
     TestDatabase db;
