@@ -1,5 +1,7 @@
 #include "database/database_error.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "base/codepage.h"
@@ -29,6 +31,24 @@ bool ThreadRefused(const ISC_STATUS* status) noexcept {
 }
 
 }  // namespace
+
+std::u16string DecodeServerText(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }))
+        return DecodeWindows1252(text);
+    // A sequence cut at the end: its lead byte and fewer continuation bytes than it announces.
+    std::size_t whole = text.size();
+    std::size_t continuation = 0;
+    while (continuation < 3 && continuation < whole &&
+           (static_cast<unsigned char>(text[whole - 1 - continuation]) & 0xC0) == 0x80)
+        ++continuation;
+    if (continuation < whole) {
+        const auto lead = static_cast<unsigned char>(text[whole - 1 - continuation]);
+        const std::size_t announced = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (lead >= 0xC0 && continuation < announced) whole -= continuation + 1;
+    }
+    if (std::optional<std::u16string> utf8 = DecodeUtf8(text.substr(0, whole))) return std::move(*utf8);
+    return DecodeWindows1252(text);
+}
 
 std::u16string FormatFailureMessage(std::int32_t errorCode, std::int32_t sqlCode,
                                     const std::vector<std::u16string>& formatterTexts) {
@@ -134,7 +154,7 @@ DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) 
         const ISC_LONG length = client.interpret(buffer, sizeof buffer, &cursor);
         if (length <= 0) break;
         const std::string_view text(buffer, static_cast<std::size_t>(length));
-        texts.push_back(fromSystem ? DecodeLocaleText(text) : DecodeWindows1252(text));
+        texts.push_back(fromSystem ? DecodeLocaleText(text) : DecodeServerText(text));
     }
     const auto errorCode = static_cast<std::int32_t>(status[1]);
     const auto sqlCode = static_cast<std::int32_t>(client.sqlcode(status));

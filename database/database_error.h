@@ -45,6 +45,14 @@ bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept;
 // True when it names a lock or update conflict with another transaction.
 bool StatusIsLockConflict(const ISC_STATUS* status) noexcept;
 
+// One of the formatter's texts: the server sends it in the connection's
+// character set (Windows-1252 bytes, as both of ours are read), and a text
+// that does not fit there (an exception's text of more than about 1,000
+// bytes) as UTF-8, cut at a byte limit, perhaps inside a character. Valid
+// UTF-8 with a multi-byte sequence is read as such, a cut character
+// dropped; anything else as Windows-1252.
+std::u16string DecodeServerText(std::string_view text);
+
 // The message layout: "ISC ERROR CODE:<code>", "", "ISC ERROR MESSAGE:", the
 // formatter's texts (each dropped when it repeats the one before; the first is
 // compared with the empty text), and an empty line unless the last text is

@@ -54,6 +54,36 @@ TEST(StatusIsDatabaseWide, AnyDatabaseWideCodeOfTheVectorButWarnings) {
     }
 }
 
+// The server's texts in the connection's character set, or as UTF-8 cut
+// inside a character when they do not fit it: each read in whole characters.
+TEST(DecodeServerText, ReadsTheConnectionsBytesOrUtf8InWholeCharacters) {
+    const struct {
+        const char* bytes;
+        std::u16string text;
+    } cases[] = {
+        {"Kunde abgelehnt", u"Kunde abgelehnt"},
+        {"\xDC"
+         "berl\xE4nge: Gr\xF6\xDF"
+         "e",
+         u"Überlänge: Größe"},
+        {"\xC3\x9C"
+         "berl\xC3\xA4nge",
+         u"Überlänge"},
+        {"Gr\xC3\xB6\xC3", u"Grö"},
+        {"\xE2\x82\xAC \xE2\x82", u"€ "},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        // Not UTF-8 once the cut is dropped: the connection's bytes after all.
+        {"\xC3\x9C\xDC-", u"Ãœ\u00DC-"},
+        {"\x8A"
+         "koda \x80",
+         u"Škoda €"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(DecodeServerText(c.bytes), c.text);
+    }
+}
+
 TEST(FormatFailureMessage, ListsEveryTextWithCrLfAndEndsWithAnEmptyLine) {
     EXPECT_EQ(FormatFailureMessage(335544665, -803,
                                    {u"violation of PRIMARY or UNIQUE KEY constraint \"PK\" on table \"T\"",

@@ -547,6 +547,44 @@ TEST(ConnectionCharset, AnInputOfItsOwnCharacterSetRefusesWhatItLacks) {
               (std::vector<Row>{{"1", "M\xC3\xBCller", "\xC5\xA0koda"}}));
 }
 
+// A refusal text too long for the connection's character set comes from
+// the server as UTF-8, cut inside a character: it is printed in whole
+// characters of the output's code page, the same for every record, in each
+// way of committing.
+TEST(ServerTexts, ALongNonAsciiRefusalIsReadInWholeCharacters) {
+    const std::string full = Cp("Kunde abgelehnt, Überlänge: " + [] {
+        std::string fill;
+        while (fill.size() < 3000) fill += "Größe-ÄÖÜ-";
+        return fill;
+    }());
+    for (const char* database : {"ISO8859_1", "UTF8"}) {
+        for (const char* commit : {"CLIENT", "SERVER", "BATCH"}) {
+            SCOPED_TRACE(std::string(database) + ", COMMIT=" + commit);
+            test::TestDatabase db(database, test::Schema::Shipped);
+            db.Execute("CREATE EXCEPTION E_LANG 'x'");
+            std::string procedure = "ALTER PROCEDURE INSERT_KD (P1 INTEGER";
+            for (int i = 2; i <= 32; ++i) procedure += ", P" + std::to_string(i) + " VARCHAR(40)";
+            db.Execute(procedure + ") AS BEGIN EXCEPTION E_LANG RPAD('" + full.substr(0, 28) + "', 1500, '" +
+                       full.substr(28, 10) + "'); END");
+            test::ProgramFolder program;
+            program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\nCOMMIT=" + commit +
+                             "\n[IMPORT]\nDATEI=import.txt\n");
+            program.WriteImport(File({Customer("1", ""), Customer("2", "")}));
+            const ProcessResult r =
+                program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
+            std::vector<std::string> texts;
+            for (std::size_t at = 0; (at = r.out.find(" Meldung: ", at)) != std::string::npos;) {
+                at += 10;
+                texts.push_back(r.out.substr(at, r.out.find("\r\n", at) - at));
+            }
+            ASSERT_EQ(texts.size(), 2u) << r.out;
+            EXPECT_EQ(texts[0], texts[1]);
+            EXPECT_GT(texts[0].size(), 600u);
+            EXPECT_EQ(full.substr(0, texts[0].size()), texts[0]);
+        }
+    }
+}
+
 // The shipped schema keys a vehicle by its VIN: two VINs of one customer
 // whose 16-bit vehicle key is the same are two vehicles.
 TEST(ShippedSchema, TwoVinsOfOneCustomerWithOneVehicleKeyAreBothStored) {
