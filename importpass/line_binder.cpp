@@ -123,15 +123,13 @@ void LineBinder::Route(ImportField field, std::u16string_view text) {
         case ImportField::MODELLBEZ:
             SetText(params_.typbez, text, vehicleRefusal_);
             break;
-        case ImportField::EZULDAT:
-        {
+        case ImportField::EZULDAT: {
             const std::chrono::year_month_day today = today_();
             const std::optional<std::chrono::year_month_day> date =
                 TryParseDate(text, dateSettings_, static_cast<int>(today.year()));
             dateOfToday_ = !date;
             params_.zuldat->SetDateTime(AtMidnight(date.value_or(today)));
-        }
-            break;
+        } break;
         case ImportField::KMSTAND:
             params_.km->SetInteger(DigitsToInteger(text));
             break;
