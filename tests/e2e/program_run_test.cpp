@@ -216,7 +216,7 @@ TEST(ProgramRun, AnAddressSpaceLimitIsNamedAsMemory) {
     }
     test::ProgramFolder program;
     program.WriteIni(IniFor("import.txt"));
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     std::size_t namedMemory = 0;
     bool reachedTheServer = false;
     for (int megabytes = 8; megabytes <= 128 && !reachedTheServer; ++megabytes) {
@@ -287,7 +287,7 @@ TEST(ProgramRun, HelpAndVersionNeverStartAnImport) {
 // program's own modes in its output with CR LF.
 TEST(ProgramRun, EachModeAnswersItsArgumentsByItsOwnRules) {
     test::ProgramFolder program;
-    program.WriteImport(test::kHeader);
+    program.WriteImport(test::Export(1));
     program.WriteIni(IniFor("import.txt"));
     const std::string pluginUsage = "Usage: velkaro --lastimport [-w HOURS] [-c HOURS] [-t SECONDS] [-h] [-V]\n";
     struct Case {
