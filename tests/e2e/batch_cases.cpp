@@ -233,7 +233,8 @@ std::string WithoutTransactionNumbers(const std::string& out) {
 EndState EndStateOf(const TestDatabase& db) {
     EndState state;
     state.customers = db.Query("SELECT ID, NAME1, INAS400 FROM KUNDEN ORDER BY ID");
-    state.vehicles = db.Query("SELECT KDID, FZID, FGSTT1 || FGSTT2, KM, INAS400 FROM FZG ORDER BY KDID, FZID");
+    state.vehicles =
+        db.Query("SELECT KDID, FZID, FGSTT1 || FGSTT2, KM, INAS400 FROM FZG ORDER BY KDID, FZID, FGSTT1, FGSTT2");
     state.customerCalls = db.Query("SELECT P1_ID, P2_NAME1, P7_ORT, P30_SUCH FROM KD_CALLS ORDER BY SEQ");
     state.vehicleCalls = db.Query(
         "SELECT P1_KDID, P2_FZID, P3_FGSTT1 || P4_FGSTT2, P7_TYPBEZ, P9_ZULDAT, P10_KM FROM FZG_CALLS ORDER BY SEQ");

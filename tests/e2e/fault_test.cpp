@@ -22,7 +22,7 @@ using namespace test;
 
 constexpr char kCustomerTable[] = "SELECT ID, NAME1, STRASSE, ORT, TEL1, SUCH, INAS400 FROM KUNDEN ORDER BY ID";
 constexpr char kVehicleTable[] =
-    "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID";
+    "SELECT KDID, FZID, FGSTT1, FGSTT2, ZULDAT, KM, KENNZ, INAS400 FROM FZG ORDER BY KDID, FZID, FGSTT1, FGSTT2";
 
 // With the client's commits and with the server's: every call announced
 // before the kill is visible from a new connection.
