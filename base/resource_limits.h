@@ -9,8 +9,9 @@
 
 namespace velkaro {
 
-// Whether the process can still map as much memory as a new thread's stack
-// takes (the stack limit, ulimit -s; 8 MiB when it is unlimited).
+// Whether the process can still map as much memory as a new thread takes:
+// its stack (the stack limit, ulimit -s; 8 MiB when it is unlimited) and the
+// arena its first allocation reserves.
 bool HasMemoryForAThread();
 
 // The message for a thread the system refused: the memory one when no

@@ -228,7 +228,7 @@ TEST(ProgramRun, AnAddressSpaceLimitIsNamedAsMemory) {
                 o.environment = {{"LC_ALL", std::nullopt}, {"LANG", std::nullopt}, {"LC_TIME", "de_DE.UTF-8"}};
                 return o;
             }());
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
         EXPECT_EQ(r.out.find("Prozessgrenze"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Unable to load client library"), std::string::npos) << r.out;
         if (r.out.find("Arbeitsspeicher") != std::string::npos) ++namedMemory;
