@@ -59,16 +59,22 @@ bool IsJournalStream(const char* journalStream, const struct stat& info) {
            inode == static_cast<unsigned long long>(info.st_ino);
 }
 
-std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind) {
-    const std::u16string_view lineEnd = kind == ConsoleKind::Journal ? u"\n" : u"\r\n";
+std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind, LineLevel level) {
+    const bool journal = kind == ConsoleKind::Journal;
+    const std::u16string_view lineEnd = journal ? u"\n" : u"\r\n";
+    const std::u16string_view prefix = !journal                      ? u""
+                                       : level == LineLevel::Error   ? u"<3>"
+                                       : level == LineLevel::Warning ? u"<4>"
+                                                                     : u"<6>";
     const bool maskControls = kind != ConsoleKind::File;
-    std::u16string out;
-    out.reserve(text.size() + 2);
+    std::u16string out(prefix);
+    out.reserve(text.size() + 6);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'\n' || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
             if (c == u'\r') ++i;
             out += lineEnd;
+            out += prefix;
         } else if (maskControls && IsControl(c)) {
             out += u'?';
         } else {
@@ -120,15 +126,15 @@ std::string FdConsole::Encode(std::u16string_view text) const {
     return EncodeWindows1252(text);
 }
 
-void FdConsole::WriteLine(std::u16string_view text) { Write(text, false); }
+void FdConsole::WriteLine(std::u16string_view text, LineLevel level) { Write(text, level, false); }
 
-void FdConsole::WriteLastLine(std::u16string_view text) {
+void FdConsole::WriteLastLine(std::u16string_view text, LineLevel level) {
     lastWritten_ = true;
-    Write(text, true);
+    Write(text, level, true);
 }
 
-void FdConsole::Write(std::u16string_view text, bool last) {
-    const std::string bytes = Encode(LaidOutLine(text, kind_));
+void FdConsole::Write(std::u16string_view text, LineLevel level, bool last) {
+    const std::string bytes = Encode(LaidOutLine(text, kind_, level));
     // A second thread (the signal watch) waits for a line in progress, but
     // not for ever: a write blocked on a full pipe must not keep it.
     std::unique_lock lock(mutex_, std::defer_lock);

@@ -11,21 +11,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_level.h"
+
 namespace velkaro {
 
 class Console {
 public:
     virtual ~Console() = default;
-    virtual void WriteLine(std::u16string_view text) = 0;
+    virtual void WriteLine(std::u16string_view text, LineLevel level = LineLevel::Info) = 0;
     // The process's last line, from the thread that ends it: no line of
     // another thread follows it.
-    virtual void WriteLastLine(std::u16string_view text) { WriteLine(text); }
+    virtual void WriteLastLine(std::u16string_view text, LineLevel level = LineLevel::Info) { WriteLine(text, level); }
 };
 
 // How a descriptor is written to: a file or a pipe gets Windows-1252 and
 // CR LF, every byte of the data kept; a terminal gets the locale's character
-// set and CR LF; the systemd journal gets UTF-8 and LF. On a terminal and in
-// the journal control characters from data are shown as '?'.
+// set and CR LF; the systemd journal gets UTF-8 and LF, each line led by its
+// level's syslog prefix ("<3>" err, "<4>" warning, "<6>" info), which
+// journald takes as the priority (SyslogLevelPrefix=, on by default). On a
+// terminal and in the journal control characters from data are shown as '?'.
 enum class ConsoleKind { File, Terminal, Journal };
 
 // JOURNAL_STREAM ("device:inode", or null when unset) names the file that
@@ -34,8 +38,9 @@ bool IsJournalStream(const char* journalStream, const struct stat& info);
 
 // The text with every line break inside it (LF or CR LF) and at its end as
 // the kind's line end; controls other than those become '?' unless the kind
-// is a file.
-std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind);
+// is a file. In the journal every line starts with the level's prefix, so
+// that one in the data ("<3>...") stays text.
+std::u16string LaidOutLine(std::u16string_view text, ConsoleKind kind, LineLevel level = LineLevel::Info);
 
 // Standard output (or any descriptor), its kind decided once at the start.
 class FdConsole final : public Console {
@@ -51,16 +56,16 @@ public:
     // one in progress, then is written anyway: a stop signal's line must get
     // out even when the run's own write blocks (a full pipe), at the cost of
     // possibly mixing with it then.
-    void WriteLine(std::u16string_view text) override;
+    void WriteLine(std::u16string_view text, LineLevel level = LineLevel::Info) override;
     // A line still in progress comes first; a line begun after this one
     // waits for the end of the process and is never written.
-    void WriteLastLine(std::u16string_view text) override;
+    void WriteLastLine(std::u16string_view text, LineLevel level = LineLevel::Info) override;
     // For the tests: the kind decided at the start.
     ConsoleKind Kind() const { return kind_; }
 
 private:
     std::string Encode(std::u16string_view text) const;
-    void Write(std::u16string_view text, bool last);
+    void Write(std::u16string_view text, LineLevel level, bool last);
 
     int fd_;
     bool open_;

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         try {
             watch.emplace(console);
         } catch (const velkaro::Failure& failure) {
-            console.WriteLine(failure.Message());
+            console.WriteLine(failure.Message(), velkaro::LineLevel::Error);
             return 1;
         }
         velkaro::RunEnvironment env;

@@ -82,7 +82,8 @@ void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) 
         pass.dateStatement.Bind(phase.connection, phase.guard);
         const unsigned ended = TakeImportGuard(session, pass.dateStatement, phase.installation);
         if (pass.verbose && ended > 0)
-            pass.print(FormatText(messages::kEndedEarlierAttachmentsFormat, {DecimalText(static_cast<int>(ended))}));
+            pass.print(FormatText(messages::kEndedEarlierAttachmentsFormat, {DecimalText(static_cast<int>(ended))}),
+                       LineLevel::Info);
         const ImportCounters counters = RunImportPass(pass);
         if (counters.customers > 0 && counters.errors == 0) MarkImportDateSent();
         // A refused commit of the date is a failure, not a rollback to pass over.
@@ -155,24 +156,26 @@ int RunImport(const RunEnvironment& env, bool verbose, const std::string& settin
         SqlStatement customerStatement;
         SqlStatement vehicleStatement;
         SqlStatement dateStatement;
-        const ImportPassInputs pass{customerStatement,
-                                    vehicleStatement,
-                                    dateStatement,
-                                    transaction,
-                                    reader,
-                                    columns,
-                                    verbose,
-                                    fileDate.date,
-                                    env.dateSettings,
-                                    env.today,
-                                    [&console](std::u16string_view line) { console.WriteLine(line); },
-                                    env.openBatch};
+        const ImportPassInputs pass{
+            customerStatement,
+            vehicleStatement,
+            dateStatement,
+            transaction,
+            reader,
+            columns,
+            verbose,
+            fileDate.date,
+            env.dateSettings,
+            env.today,
+            [&console](std::u16string_view line, LineLevel level) { console.WriteLine(line, level); },
+            env.openBatch};
         RunDatabasePhase({connection, transaction, guard, InstallationName(env.executablePath)}, pass);
         return 0;
     } catch (const std::exception& failure) {
         // The server's own refusal is an answer; a lost connection is none.
         const auto* database = dynamic_cast<const DatabaseError*>(&failure);
-        console.WriteLine(EndLine(FailureText(std::current_exception()), database && !database->PoisonsSession()));
+        console.WriteLine(EndLine(FailureText(std::current_exception()), database && !database->PoisonsSession()),
+                          LineLevel::Error);
     }
     return 1;
 }

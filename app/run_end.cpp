@@ -50,7 +50,7 @@ void EndRunFromOutside(Console& console, std::u16string_view line) {
     StopServerCalls(kCallBound);
     if (importComplete) _exit(0);
     try {
-        console.WriteLastLine(EndLine(line));
+        console.WriteLastLine(EndLine(line), LineLevel::Error);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "velkaro: %s\n", failure.what());
     }

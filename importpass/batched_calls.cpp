@@ -31,7 +31,7 @@ void ThrowIfDatabaseWide(const std::vector<std::optional<DatabaseError>>& outcom
 }  // namespace
 
 BatchedCalls::BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTransaction& transaction, bool verbose,
-                           std::function<void(std::u16string_view)> print, ImportCounters& counters,
+                           std::function<void(std::u16string_view, LineLevel)> print, ImportCounters& counters,
                            std::optional<std::int32_t>& lastCustomer)
     : customers_(customers),
       vehicles_(vehicles),
@@ -258,14 +258,16 @@ bool BatchedCalls::ExecuteVehicles(const std::vector<Line*>& called) {
 void BatchedCalls::PrintGroup() {
     for (const Line& line : lines_) {
         if (line.customerCalled) {
-            if (verbose_) print_(std::u16string(messages::kImportCustomer) + line.idText);
+            if (verbose_) print_(std::u16string(messages::kImportCustomer) + line.idText, LineLevel::Info);
             if (line.customerError)
-                print_(FormatText(messages::kCustomerErrorFormat, {line.idText, *line.customerError}));
+                print_(FormatText(messages::kCustomerErrorFormat, {line.idText, *line.customerError}),
+                       LineLevel::Warning);
         }
         if (line.hasVin) {
-            if (verbose_) print_(std::u16string(messages::kImportVehicle) + line.vin);
+            if (verbose_) print_(std::u16string(messages::kImportVehicle) + line.vin, LineLevel::Info);
             if (line.vehicleError)
-                print_(FormatText(messages::kVehicleErrorFormat, {line.kdidText, *line.vehicleError}));
+                print_(FormatText(messages::kVehicleErrorFormat, {line.kdidText, *line.vehicleError}),
+                       LineLevel::Warning);
         }
     }
 }

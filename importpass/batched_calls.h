@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_level.h"
 #include "database/database_error.h"
 #include "importpass/procedure_calls.h"
 
@@ -44,7 +45,7 @@ class BatchedCalls {
 public:
     // customers: stops at its first failure; vehicles: goes on.
     BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTransaction& transaction, bool verbose,
-                 std::function<void(std::u16string_view)> print, ImportCounters& counters,
+                 std::function<void(std::u16string_view, LineLevel)> print, ImportCounters& counters,
                  std::optional<std::int32_t>& lastCustomer);
 
     // The line whose values the parameters hold now; a refusal is known
@@ -88,7 +89,7 @@ private:
     CallBatch& vehicles_;
     DatabaseTransaction& transaction_;
     bool verbose_;
-    std::function<void(std::u16string_view)> print_;
+    std::function<void(std::u16string_view, LineLevel)> print_;
     ImportCounters& counters_;
     std::optional<std::int32_t>& lastCustomer_;
     std::size_t maxLines_;

@@ -32,7 +32,7 @@ private:
     void CallOneByOne(ImportFileReader& reader, LineBinder& binder, const CallParameters& params);
     void CallInBatches(ImportFileReader& reader, LineBinder& binder, const CallParameters& params, CallBatch& customers,
                        CallBatch& vehicles);
-    void Print(std::u16string_view text) { inputs_.print(text); }
+    void Print(std::u16string_view text, LineLevel level = LineLevel::Info) { inputs_.print(text, level); }
     void FinishLine(const CallParameters& p, const LineBinder& binder);
     void CallCustomer(const CallParameters& p, std::int32_t id, const std::optional<std::u16string>& refusal);
     void CallVehicle(const CallParameters& p, const std::optional<std::u16string>& refusal);
@@ -155,7 +155,7 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id, const st
     } catch (const Failure& failure) {
         if (failure.PoisonsSession()) throw;  // no record error: every later call would fail too
         ++counters_.errors;
-        Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.Message()}));
+        Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.Message()}), LineLevel::Warning);
     }
 }
 
@@ -168,7 +168,7 @@ void ImportPass::CallVehicle(const CallParameters& p, const std::optional<std::u
     } catch (const Failure& failure) {
         if (failure.PoisonsSession()) throw;
         ++counters_.errors;
-        Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.Message()}));
+        Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.Message()}), LineLevel::Warning);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_level.h"
 #include "base/local_date_time.h"
 #include "database/call_batch.h"
 #include "importfile/column_map.h"
@@ -43,7 +44,7 @@ struct ImportPassInputs {
     LocalDateTime fileDate;
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
-    std::function<void(std::u16string_view)> print;
+    std::function<void(std::u16string_view, LineLevel)> print;
     // Empty: Firebird's batches (CallBatch::Open).
     BatchOpener openBatch;
 };

@@ -57,8 +57,8 @@ TEST(FdConsole, TheJournalGetsUtf8AndLfWhenJournalStreamNamesTheOutput) {
     }
     ::close(fd);
     EXPECT_EQ(test::ReadFileBytes(path),
-              "Kunde f\xC3\xBCr \xC3\x9C"
-              "bernahme gesperrt?[2J\nAt trigger\nx\n");
+              "<6>Kunde f\xC3\xBCr \xC3\x9C"
+              "bernahme gesperrt?[2J\n<6>At trigger\n<6>x\n");
 }
 
 TEST(LaidOutLine, LineEndsAndControlsByKind) {
@@ -66,19 +66,40 @@ TEST(LaidOutLine, LineEndsAndControlsByKind) {
         std::u16string text;
         std::u16string file, terminal, journal;
     } cases[] = {
-        {u"a", u"a\r\n", u"a\r\n", u"a\n"},
-        {u"a\nb", u"a\r\nb\r\n", u"a\r\nb\r\n", u"a\nb\n"},
-        {u"a\r\nb\r\n", u"a\r\nb\r\n\r\n", u"a\r\nb\r\n\r\n", u"a\nb\n\n"},
+        {u"a", u"a\r\n", u"a\r\n", u"<6>a\n"},
+        {u"a\nb", u"a\r\nb\r\n", u"a\r\nb\r\n", u"<6>a\n<6>b\n"},
+        {u"a\r\nb\r\n", u"a\r\nb\r\n\r\n", u"a\r\nb\r\n\r\n", u"<6>a\n<6>b\n<6>\n"},
         // Data keeps its bytes in a file; a terminal and the journal see no controls.
-        {u"\x1B]0;x\x07\tz", u"\x1B]0;x\x07\tz\r\n", u"?]0;x??z\r\n", u"?]0;x??z\n"},
-        {u"a\rb\x7F\x9B\x81", u"a\rb\x7F\x9B\x81\r\n", u"a?b???\r\n", u"a?b???\n"},
-        {u"", u"\r\n", u"\r\n", u"\n"},
+        {u"\x1B]0;x\x07\tz", u"\x1B]0;x\x07\tz\r\n", u"?]0;x??z\r\n", u"<6>?]0;x??z\n"},
+        {u"a\rb\x7F\x9B\x81", u"a\rb\x7F\x9B\x81\r\n", u"a?b???\r\n", u"<6>a?b???\n"},
+        {u"", u"\r\n", u"\r\n", u"<6>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(EncodeUtf8(c.text));
         EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::File), c.file);
         EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::Terminal), c.terminal);
         EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::Journal), c.journal);
+    }
+}
+
+// Only the journal keeps a level, on every line of a text; a level prefix
+// in the data follows the line's own, so journald reads it as text.
+TEST(LaidOutLine, TheJournalLeadsEveryLineWithItsLevel) {
+    const struct {
+        std::u16string text;
+        LineLevel level;
+        std::u16string journal;
+    } cases[] = {
+        {u"<3>a", LineLevel::Info, u"<6><3>a\n"},
+        {u"Fehler in Kunde: 7 Meldung: x\n<3>y", LineLevel::Warning, u"<4>Fehler in Kunde: 7 Meldung: x\n<4><3>y\n"},
+        {u"ISC ERROR CODE:1\n\nISC ERROR MESSAGE:\r\nz", LineLevel::Error,
+         u"<3>ISC ERROR CODE:1\n<3>\n<3>ISC ERROR MESSAGE:\n<3>z\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.text));
+        EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::Journal, c.level), c.journal);
+        EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::File, c.level), LaidOutLine(c.text, ConsoleKind::File));
+        EXPECT_EQ(LaidOutLine(c.text, ConsoleKind::Terminal, c.level), LaidOutLine(c.text, ConsoleKind::Terminal));
     }
 }
 

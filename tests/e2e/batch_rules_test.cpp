@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console.h"
 #include "app/run.h"
 #include "base/codepage.h"
 #include "tests/e2e/batch_cases.h"
@@ -20,7 +21,7 @@ namespace {
 
 struct InProcessRun {
     int exitCode = -1;
-    std::string out;  // the lines, each ended by LF, in UTF-8
+    std::string out;  // the lines as the journal gets them: UTF-8, each with its level
     test::EndState end;
 };
 
@@ -42,7 +43,8 @@ InProcessRun RunInProcess(const char* mode, const test::BatchCase& c, bool verbo
     env.openBatch = opener;
     InProcessRun run;
     run.exitCode = velkaro::Run(env);
-    for (const std::u16string& line : console.lines) run.out += EncodeUtf8(line) + "\n";
+    for (std::size_t i = 0; i < console.lines.size(); ++i)
+        run.out += EncodeUtf8(LaidOutLine(console.lines[i], ConsoleKind::Journal, console.levels[i]));
     db.ReleaseLock();
     run.end = test::EndStateOf(db.Db());
     return run;

@@ -319,6 +319,36 @@ TEST_P(ImportRunCommitModes, MileageOverflowEndsTheRunAndKeepsWhatWasCommitted) 
     EXPECT_EQ(LastImport(), kNull);
 }
 
+// Under systemd the journal keeps each line's priority: a refused record is
+// a warning, the failure that ends the run an error, everything else info;
+// a level in the data ("<3>" in the server's text) stays text.
+TEST_F(ImportRun, InTheJournalEachLineCarriesItsPriority) {
+    db_.Execute("INSERT INTO KUNDEN (ID, NAME1, INAS400) VALUES (7, 'Alt', 'J')");
+    db_.Execute("INSERT INTO FAIL_KD (ID, MELDUNG) VALUES (7, 'gesperrt' || ASCII_CHAR(10) || '<3>kein Fehler')");
+    Line bad = Customer("9", "V9");
+    bad.km = "99.999.999.999";
+    WriteSettings();
+    program_.WriteImport(File({Customer("7", "V7"), Customer("8", "V8"), bad}));
+    test::ProcessOptions options = test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}});
+    options.stdoutMode = test::StdoutMode::JournalPipe;
+    const ProcessResult r = program_.Run({"-v"}, options);
+    EXPECT_EQ(r.out,
+              "<6>Velkaro Version 1.0.0.6\n<6>Ini oeffnen\n<6>Verbindung zu Interbase/Firebird herstellen.\n"
+              "<6>Markierung der alten Kundendaten\n<6>Markierung der alten Fahrzeugdaten\n"
+              "<6>Import Kunde:7\n<4>Fehler in Kunde: 7 Meldung: gesperrt\n<4><3>kein Fehler\n<6>Import Fahrzeug:V7\n"
+              "<6>Import Kunde:8\n<6>Import Fahrzeug:V8\n"
+              "<3>'99999999999' ist kein g\xC3\xBCltiger Integerwert\n");
+    EXPECT_EQ(r.exitCode, 1);
+    // The server's refusal of the login, every line of it.
+    options.environment = {{"ISC_PASSWORD", "wrong"}};
+    const ProcessResult refused = program_.Run({}, options);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out.rfind("<3>ISC ERROR CODE:335544472\n<3>", 0), 0u) << refused.out;
+    for (std::size_t at = 0; at < refused.out.size(); at = refused.out.find('\n', at) + 1) {
+        EXPECT_EQ(refused.out.compare(at, 3, "<3>"), 0) << refused.out;
+    }
+}
+
 // An export in UTF-8, with or without its byte-order mark, arrives as the
 // same letters as one in Windows-1252, never as their UTF-8 bytes read one
 // by one; the character set is decided for the whole file, or set with

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace velkaro::test {
 namespace {
@@ -46,6 +48,13 @@ namespace {
         case StdoutMode::Pipe:
             dup2(out, 1);
             break;
+        case StdoutMode::JournalPipe: {
+            dup2(out, 1);
+            struct stat info {};
+            if (fstat(1, &info) != 0) _exit(126);
+            setenv("JOURNAL_STREAM", (std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)).c_str(), 1);
+            break;
+        }
         case StdoutMode::DevFull: {
             const int full = open("/dev/full", O_WRONLY);
             dup2(full, 1);

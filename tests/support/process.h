@@ -10,7 +10,8 @@
 
 namespace velkaro::test {
 
-enum class StdoutMode { Pipe, DevFull, Closed, ClosedPipe };
+// JournalPipe: the pipe, named by JOURNAL_STREAM as systemd names the journal.
+enum class StdoutMode { Pipe, DevFull, Closed, ClosedPipe, JournalPipe };
 
 // What to do after some output has arrived.
 enum class Watch { Continue, CloseStdout };

@@ -17,12 +17,14 @@ public:
     // 0 refuses none.
     explicit RecordingConsole(std::size_t failAt = 0) : failAt_(failAt) {}
 
-    void WriteLine(std::u16string_view text) override {
+    void WriteLine(std::u16string_view text, LineLevel level = LineLevel::Info) override {
         if (++count_ == failAt_) throw IoFailure(u"E/A-Fehler 28");
         lines.emplace_back(text);
+        levels.push_back(level);
     }
 
     std::vector<std::u16string> lines;
+    std::vector<LineLevel> levels;
 
 private:
     std::size_t failAt_;
