@@ -238,6 +238,8 @@ private:
             if (std::find(fits.begin(), fits.end(), 0) == fits.end())
                 Line(FormatText(messages::kCheckHeaderFitsFormat, {VocabularyName(other)}));
         }
+        // Another: names written "KDNR";"NAME";... match none of the fields.
+        if (header.starts_with(u'"')) Line(messages::kCheckHeaderQuoted);
         return std::nullopt;
     }
 

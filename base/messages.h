@@ -117,6 +117,8 @@ inline constexpr std::u16string_view kCheckHeaderFormat = u"  Kopfzeile: DateiFo
 inline constexpr std::u16string_view kCheckColumnsFormat = u"  Spalten: %s";
 inline constexpr std::u16string_view kCheckHeaderMissingFormat = u"In der Kopfzeile fehlen (DateiFormat=%s): %s";
 inline constexpr std::u16string_view kCheckHeaderFitsFormat = u"  Die Kopfzeile passt zu DateiFormat=%s";
+inline constexpr std::u16string_view kCheckHeaderQuoted =
+    u"  Die Namen der Kopfzeile stehen in Anführungszeichen: sie gelten nur ohne";
 inline constexpr std::u16string_view kCheckCountsFormat = u"Datenzeilen der Importdatei: %d, Kunden: %d, Fahrzeuge: %d";
 inline constexpr std::u16string_view kCheckLineFormat = u"Zeile %d: %s";
 inline constexpr std::u16string_view kCheckLineEndsRunFormat = u"%s (hier bricht der Import ab)";

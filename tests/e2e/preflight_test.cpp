@@ -126,6 +126,12 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
          },
          {"FEHLER: In der Kopfzeile fehlen (DateiFormat=): KDNR, PLZ, TELFA, ",
           "  Die Kopfzeile passt zu DateiFormat=TARVOS\r\n"}},
+        {"a header whose names are in quotes",
+         [](TestDatabase&, const ProgramFolder& program) {
+             program.WriteImport("\"KDNR\";\"NAME\";\"ZUSATZNAME\"\r\n1;X;\r\n");
+         },
+         {"FEHLER: In der Kopfzeile fehlen (DateiFormat=): KDNR, NAME, ZUSATZNAME, ",
+          "  Die Namen der Kopfzeile stehen in Anf\xFChrungszeichen: sie gelten nur ohne\r\n"}},
         {"a FIFO as the export",
          [](TestDatabase&, const ProgramFolder& program) {
              const std::string path = program.WorkDir() + "/import.txt";
