@@ -8,6 +8,7 @@
 #include "database/call_timeout.h"
 #include "database/connection.h"
 #include "database/fb_client.h"
+#include "database/interface_ref.h"
 #include "database/sql_statement.h"
 
 #if VELKARO_HAVE_BATCH
@@ -34,32 +35,36 @@ constexpr ISC_STATUS kBatchDetailsMissing = 335545172;
 // isc_batch_too_big: the messages do not fit the server's buffer.
 constexpr ISC_STATUS kBatchTooBig = 335545198;
 
+// A status vector of the object interface with the wrapper its calls take.
+struct OwnStatus {
+    explicit OwnStatus(Firebird::IMaster* master) : owner(master->getStatus()), wrapper(owner.Get()) {}
+    bool HasFailed() const { return (owner->getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+
+    InterfaceRef<Firebird::IStatus> owner;
+    Firebird::CheckStatusWrapper wrapper;
+};
+
 // The batch on the server, reached only through this: every method that
 // talks to the server is a ServerCall by construction, as FbClient's
-// functions are.
+// functions are. Closed by its owner (Close); where that never came, the
+// local object is still released.
 class ServerBatch {
 public:
-    ServerBatch() = default;
-    ServerBatch(const ServerBatch&) = delete;
-    ServerBatch& operator=(const ServerBatch&) = delete;
-
-    ~ServerBatch() = default;
-
     void Create(Firebird::IStatement* statement, Firebird::CheckStatusWrapper* status,
                 Firebird::IMessageMetadata* metadata, unsigned length, const unsigned char* parameters) {
         const ServerCall call;
-        batch_ = statement->createBatch(status, metadata, length, parameters);
+        batch_.Reset(statement->createBatch(status, metadata, length, parameters));
     }
-    bool IsOpen() const { return batch_ != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(batch_); }
     void Add(Firebird::CheckStatusWrapper* status, const void* message) {
         const ServerCall call;
         batch_->add(status, 1, message);
     }
     // Each of its calls may take TIMEOUT, as one at a time.
-    Firebird::IBatchCompletionState* Execute(Firebird::CheckStatusWrapper* status, Firebird::ITransaction* transaction,
-                                             std::size_t calls) {
+    InterfaceRef<Firebird::IBatchCompletionState> Execute(Firebird::CheckStatusWrapper* status,
+                                                          Firebird::ITransaction* transaction, std::size_t calls) {
         const ServerCall call(calls);
-        return batch_->execute(status, transaction);
+        return InterfaceRef<Firebird::IBatchCompletionState>(batch_->execute(status, transaction));
     }
     // Drops the messages added since the last execution, here and on the server.
     void Cancel(Firebird::CheckStatusWrapper* status) {
@@ -68,17 +73,18 @@ public:
     }
     // Closes the batch on the server; where that fails, only the local object goes.
     void Close(Firebird::CheckStatusWrapper* status) noexcept {
-        if (batch_ == nullptr) return;
+        if (!batch_) return;
         {
             const ServerCall call;
             batch_->close(status);
         }
-        if ((status->getState() & Firebird::IStatus::STATE_ERRORS) != 0) batch_->release();
-        batch_ = nullptr;
+        // A close that succeeded has released the batch itself.
+        if ((status->getState() & Firebird::IStatus::STATE_ERRORS) == 0) batch_.Forget();
+        batch_.Reset();
     }
 
 private:
-    Firebird::IBatch* batch_ = nullptr;
+    InterfaceRef<Firebird::IBatch> batch_;
 };
 
 }  // namespace
@@ -105,8 +111,8 @@ private:
           parameterList_(statement.parameterList_),
           transaction_(transaction),
           master_(master),
-          status_(master->getStatus()) {}
-    bool HasFailed() const { return (status_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+          own_(master) {}
+    bool HasFailed() const { return own_.HasFailed(); }
     bool TooBig() const { return HasFailed() && status_.getErrors()[1] == kBatchTooBig; }
     [[noreturn]] void ThrowStatus() const;
     // Nothing where the server found the messages too many; a single
@@ -120,9 +126,11 @@ private:
     std::uint64_t parameterList_;
     DatabaseTransaction& transaction_;
     Firebird::IMaster* master_;
-    mutable Firebird::CheckStatusWrapper status_;
-    Firebird::IStatement* istatement_ = nullptr;
-    Firebird::IMessageMetadata* metadata_ = nullptr;
+    OwnStatus own_;
+    Firebird::CheckStatusWrapper& status_ = own_.wrapper;
+    InterfaceRef<Firebird::IStatement> istatement_;
+    InterfaceRef<Firebird::IMessageMetadata> metadata_;
+    // Declared after what it is made of, so that it goes first.
     ServerBatch batch_;
     std::vector<unsigned> offsets_;
     std::vector<unsigned> nullOffsets_;
@@ -143,22 +151,20 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
     batch->afterFailure_ = afterFailure;
     const ServerCall call;
     ISC_STATUS_ARRAY status{};
-    client.get_statement_interface(status, &batch->istatement_, &statement.handle_);
-    if (velkaro::Failed(status) || batch->istatement_ == nullptr) return nullptr;
+    client.get_statement_interface(status, static_cast<void*>(batch->istatement_.Out()), &statement.handle_);
+    if (velkaro::Failed(status) || !batch->istatement_) return nullptr;
 
     // The message as the program stores the values: text as VARCHAR.
-    Firebird::IMessageMetadata* declared = batch->istatement_->getInputMetadata(&batch->status_);
+    const InterfaceRef<Firebird::IMessageMetadata> declared(batch->istatement_->getInputMetadata(&batch->status_));
     if (batch->HasFailed()) return nullptr;
-    Firebird::IMetadataBuilder* builder = declared->getBuilder(&batch->status_);
-    declared->release();
+    const InterfaceRef<Firebird::IMetadataBuilder> builder(declared->getBuilder(&batch->status_));
     if (batch->HasFailed()) return nullptr;
     const std::vector<SqlParam>& params = statement.params_;
     for (unsigned i = 0; i < params.size(); ++i)
         builder->setType(&batch->status_, i, static_cast<unsigned>(params[i].Type() | 1));
-    batch->metadata_ = batch->HasFailed() ? nullptr : builder->getMetadata(&batch->status_);
-    builder->release();
-    if (batch->HasFailed() || batch->metadata_ == nullptr ||
-        batch->metadata_->getCount(&batch->status_) != params.size())
+    if (batch->HasFailed()) return nullptr;
+    batch->metadata_.Reset(builder->getMetadata(&batch->status_));
+    if (batch->HasFailed() || !batch->metadata_ || batch->metadata_->getCount(&batch->status_) != params.size())
         return nullptr;
     for (unsigned i = 0; i < params.size(); ++i) {
         if (batch->metadata_->getLength(&batch->status_, i) + (params[i].Type() == SQL_VARYING ? 2u : 0u) !=
@@ -171,8 +177,8 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
     // may be a few bytes beyond the message's own.
     batch->messageLength_ = batch->metadata_->getAlignedLength(&batch->status_);
 
-    Firebird::IXpbBuilder* parameters =
-        master->getUtilInterface()->getXpbBuilder(&batch->status_, Firebird::IXpbBuilder::BATCH, nullptr, 0);
+    const InterfaceRef<Firebird::IXpbBuilder> parameters(
+        master->getUtilInterface()->getXpbBuilder(&batch->status_, Firebird::IXpbBuilder::BATCH, nullptr, 0));
     if (batch->HasFailed()) return nullptr;
     parameters->insertInt(&batch->status_, Firebird::IBatch::TAG_MULTIERROR,
                           afterFailure == AfterFailure::Continue ? 1 : 0);
@@ -182,19 +188,13 @@ std::unique_ptr<CallBatch> FirebirdCallBatch::Open(SqlStatement& statement, Data
                           static_cast<int>(BatchBufferBytes(batch->messageLength_, maxMessages)));
     const unsigned length = parameters->getBufferLength(&batch->status_);
     const unsigned char* buffer = parameters->getBuffer(&batch->status_);
-    batch->batch_.Create(batch->istatement_, &batch->status_, batch->metadata_, length, buffer);
-    parameters->dispose();
+    batch->batch_.Create(batch->istatement_.Get(), &batch->status_, batch->metadata_.Get(), length, buffer);
     // A server before 4.0, or a client speaking an older protocol to it.
     if (batch->HasFailed() || !batch->batch_.IsOpen()) return nullptr;
     return batch;
 }
 
-FirebirdCallBatch::~FirebirdCallBatch() {
-    batch_.Close(&status_);
-    if (metadata_ != nullptr) metadata_->release();
-    if (istatement_ != nullptr) istatement_->release();
-    status_.dispose();
-}
+FirebirdCallBatch::~FirebirdCallBatch() { batch_.Close(&status_); }
 
 std::string FirebirdCallBatch::TakeMessage() const {
     if (statement_.parameterList_ != parameterList_) throw std::logic_error("batch of a statement text that is gone");
@@ -218,17 +218,13 @@ BatchOutcomes FirebirdCallBatch::Execute() {
     if (messages.empty()) return {};
     const FbClient& client = statement_.connection_->Client();
     transaction_.EnsureStarted();
-    Firebird::ITransaction* transaction = nullptr;
+    InterfaceRef<Firebird::ITransaction> transaction;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle handle = transaction_.RawHandle();
-    client.get_transaction_interface(status, &transaction, &handle);
+    client.get_transaction_interface(status, static_cast<void*>(transaction.Out()), &handle);
     CheckStatus(client, status);
-    struct Release {
-        Firebird::ITransaction* transaction;
-        ~Release() { transaction->release(); }
-    } release{transaction};
     return ExecuteInParts(messages.size(), afterFailure_, [&](std::size_t first, std::size_t count) {
-        return ExecuteOnce(transaction, messages.data() + first, count);
+        return ExecuteOnce(transaction.Get(), messages.data() + first, count);
     });
 }
 
@@ -265,11 +261,9 @@ std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransacti
     // many, and throws any other failure.
     const auto droppedAsTooBig = [&]() -> bool {
         if (!TooBig() || count == 1) ThrowStatus();
-        Firebird::CheckStatusWrapper cancelled(master_->getStatus());
-        batch_.Cancel(&cancelled);
-        const bool failed = (cancelled.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
-        cancelled.dispose();
-        if (failed) ThrowStatus();
+        OwnStatus cancelled(master_);
+        batch_.Cancel(&cancelled.wrapper);
+        if (cancelled.HasFailed()) ThrowStatus();
         return true;
     };
     status_.init();
@@ -279,18 +273,17 @@ std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransacti
     }
     const FbClient& client = statement_.connection_->Client();
     BatchOutcomes result;
-    Firebird::IBatchCompletionState* state = batch_.Execute(&status_, transaction, count);
+    const InterfaceRef<Firebird::IBatchCompletionState> state = batch_.Execute(&status_, transaction, count);
     if (HasFailed() && droppedAsTooBig()) return std::nullopt;
-    Firebird::IStatus* failure = master_->getStatus();
-    std::optional<DatabaseError> broken;
+    const InterfaceRef<Firebird::IStatus> failure(master_->getStatus());
     const unsigned executed = std::min<unsigned>(state->getSize(&status_), static_cast<unsigned>(count));
-    for (unsigned i = 0; i < executed && !broken; ++i) {
+    for (unsigned i = 0; i < executed; ++i) {
         if (state->getState(&status_, i) != Firebird::IBatchCompletionState::EXECUTE_FAILED) {
             result.outcomes.emplace_back();
             continue;
         }
         failure->init();
-        state->getStatus(&status_, failure, i);
+        state->getStatus(&status_, failure.Get(), i);
         const ISC_STATUS* errors = status_.getErrors();
         const bool missing = HasFailed() ? errors[0] == isc_arg_gds && errors[1] == kBatchDetailsMissing
                                          : (failure->getState() & Firebird::IStatus::STATE_ERRORS) == 0;
@@ -299,16 +292,10 @@ std::optional<BatchOutcomes> FirebirdCallBatch::ExecuteOnce(Firebird::ITransacti
             result.detailsLost = true;
             break;
         }
-        if (HasFailed()) {
-            broken = ErrorFromStatus(client, status_.getErrors());
-            break;
-        }
+        if (HasFailed()) ThrowStatus();
         result.outcomes.emplace_back(ErrorFromStatus(client, failure->getErrors()));
         if (afterFailure_ == AfterFailure::Stop) break;
     }
-    failure->dispose();
-    state->dispose();
-    if (broken) throw *broken;
     return result;
 }
 
