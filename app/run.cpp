@@ -71,7 +71,7 @@ void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) 
         pass.dateStatement.Free();
         session.Free();
         // The lock alone, or nothing: a stored date is committed already.
-        phase.guard.End();
+        phase.guard.CommitElseRollBack();
         CloseSession(phase.transaction, phase.connection);
     };
     try {

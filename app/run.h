@@ -28,8 +28,8 @@ struct RunEnvironment {
 
 // The mode the command line names (command_line.h), with its exit code:
 // the import's 0 after a completed run (record errors included) and 1
-// after a failure, --check's and --database-host's 0 or 1, --lastimport's
-// 0 to 3. A failure that even the failure path cannot print leaves as an
+// after a failure, --help's and --version's 0, --check's and
+// --database-host's 0 or 1, --lastimport's 0 to 3. A failure that even the failure path cannot print leaves as an
 // exception.
 int Run(const RunEnvironment& environment);
 

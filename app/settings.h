@@ -1,5 +1,6 @@
-// The settings of a run: the four keys of the settings file and the
-// database password, which is an installation setting (ISC_PASSWORD).
+// The settings of a run: the keys of the settings file's [SERVERINFO] and
+// [IMPORT] sections (the fields below name each) and the database
+// password, which is an installation setting (ISC_PASSWORD).
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,9 @@
-// SIGTERM, SIGINT and SIGHUP end the run wherever it is: reading, waiting
-// for the server, between records. They are blocked in every thread and taken
-// by one thread of their own with sigwait, so that no handler of the client
-// library (which installs some for these signals) gets them first.
+// The stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and
+// SIGALRM: every signal that would otherwise end the process without its
+// line) end the run wherever it is: reading, waiting for the server, between
+// records. They are blocked in every thread and taken by one thread of their
+// own with sigwait, so that no handler of the client library (which installs
+// some for these signals) gets them first.
 #pragma once
 
 #include <string_view>

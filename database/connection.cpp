@@ -144,7 +144,7 @@ void DatabaseTransaction::RollBackToSavepoint(std::string_view name) {
                          "ROLLBACK TO SAVEPOINT " + std::string(name));
 }
 
-void DatabaseTransaction::End() {
+void DatabaseTransaction::CommitElseRollBack() {
     if (!IsStarted()) return;
     const FbClient& client = connection_->Client();
     ISC_STATUS_ARRAY status{};
@@ -183,7 +183,7 @@ void DatabaseTransaction::Free() noexcept {
         return;
     }
     try {
-        End();
+        CommitElseRollBack();
     } catch (...) {
         // Freeing never fails; the server ends the transaction with the attachment.
     }
@@ -192,7 +192,7 @@ void DatabaseTransaction::Free() noexcept {
 
 void CloseSession(DatabaseTransaction& transaction, DatabaseConnection& connection) {
     try {
-        transaction.End();
+        transaction.CommitElseRollBack();
     } catch (...) {
         connection.Close();
         throw;

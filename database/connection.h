@@ -1,6 +1,7 @@
-// The attachment and the one transaction of a run. The transaction refers
-// to its connection, never the reverse; whoever owns the two ends the
-// transaction before the connection closes (CloseSession, FreeSession).
+// The attachment and its transactions (a run has two: the import's, and the
+// guard's, which holds the run's row lock to the end). A transaction refers
+// to its connection, never the reverse; whoever owns them ends the
+// transactions before the connection closes (CloseSession, FreeSession).
 #pragma once
 
 #include <cstdint>
@@ -100,7 +101,7 @@ public:
     void SetSavepoint(std::string_view name);
     void RollBackToSavepoint(std::string_view name);
     // Full commit; when that fails, a rollback, whose failure is thrown.
-    void End();
+    void CommitElseRollBack();
     // Full commit, whose failure is thrown: work that must be stored (the
     // import date). The transaction stays as it was after a failure.
     void Commit();

@@ -10,9 +10,10 @@ namespace velkaro {
 // from the client (two round trips per record). Server: the transaction is
 // started with isc_tpb_autocommit and the server commits each successful
 // statement itself (one round trip); a refused statement leaves nothing.
-// Batch: the procedure calls go in batches of up to 256 lines (call_batch.h)
-// and each group is committed with commit retaining from the client; every
-// other execution commits as in Client.
+// Batch: the procedure calls go in groups of up to kMaxGroupLines lines
+// (importpass/batched_calls.h), sent as batches (call_batch.h), and each
+// group is committed with commit retaining from the client; every other
+// execution commits as in Client.
 // Owner: nothing is committed after an execution; whoever owns the
 // transaction commits it (the run's guard, which holds a row lock to the end).
 enum class CommitMode { Client, Server, Batch, Owner };

@@ -1,4 +1,5 @@
-// Reads the import file line by line, in Windows-1252.
+// Reads the import file line by line, in Windows-1252 or UTF-8 as
+// DecideCharset finds.
 //
 // A line ends at LF, CR LF, a Ctrl-Z byte or the end of the file; a CR that
 // is not followed by LF is dropped. Ctrl-Z where a line would begin is the end
