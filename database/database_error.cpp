@@ -15,19 +15,35 @@ namespace {
 
 constexpr std::int32_t kSqlCodeUserException = -836;
 
+// The one walk over a status vector: each entry is its kind and one value,
+// a counted string (isc_arg_cstring) two. found is given each entry from
+// its kind on; true when it is true of one. The warnings count unless
+// errorsOnly.
+template <typename Found>
+bool AnyStatusEntry(const ISC_STATUS* status, bool errorsOnly, Found found) noexcept {
+    for (const ISC_STATUS* entry = status; *entry != isc_arg_end; entry += *entry == isc_arg_cstring ? 3 : 2) {
+        if (errorsOnly && *entry == isc_arg_warning) return false;
+        if (found(entry)) return true;
+    }
+    return false;
+}
+
+// An error code of the vector for which isCode is true, warnings aside.
+template <typename IsCode>
+bool AnyErrorCode(const ISC_STATUS* status, IsCode isCode) noexcept {
+    return AnyStatusEntry(status, true,
+                          [&](const ISC_STATUS* entry) { return entry[0] == isc_arg_gds && isCode(entry[1]); });
+}
+
 // The client library's own "operating system directive pthread_create
 // failed": a thread refused by a limit, as ours can be.
 bool ThreadRefused(const ISC_STATUS* status) noexcept {
-    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
-        const ISC_STATUS type = *p++;
-        if (type == isc_arg_gds && *p == isc_sys_request && p[1] == isc_arg_string) {
-            // The status vector carries its strings as integers.
-            const char* directive = reinterpret_cast<const char*>(p[2]);  // NOLINT(performance-no-int-to-ptr)
-            if (directive != nullptr && std::string_view(directive) == "pthread_create") return true;
-        }
-        p += type == isc_arg_cstring ? 2 : 1;
-    }
-    return false;
+    return AnyStatusEntry(status, false, [](const ISC_STATUS* entry) {
+        if (entry[0] != isc_arg_gds || entry[1] != isc_sys_request || entry[2] != isc_arg_string) return false;
+        // The status vector carries its strings as integers.
+        const char* directive = reinterpret_cast<const char*>(entry[3]);  // NOLINT(performance-no-int-to-ptr)
+        return directive != nullptr && std::string_view(directive) == "pthread_create";
+    });
 }
 
 }  // namespace
@@ -111,37 +127,12 @@ bool IsDatabaseWideError(ISC_STATUS code) noexcept {
 }
 
 bool StatusIsLockConflict(const ISC_STATUS* status) noexcept {
-    for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
-        const ISC_STATUS type = *p++;
-        if (type == isc_arg_warning) return false;
-        if (type == isc_arg_gds && (*p == isc_lock_conflict || *p == isc_deadlock || *p == isc_update_conflict))
-            return true;
-        p += type == isc_arg_cstring ? 2 : 1;
-    }
-    return false;
+    return AnyErrorCode(status, [](ISC_STATUS code) {
+        return code == isc_lock_conflict || code == isc_deadlock || code == isc_update_conflict;
+    });
 }
 
-bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept {
-    const ISC_STATUS* p = status;
-    while (*p != isc_arg_end) {
-        const ISC_STATUS type = *p++;
-        switch (type) {
-            case isc_arg_gds:
-                if (IsDatabaseWideError(*p)) return true;
-                ++p;
-                break;
-            case isc_arg_warning:
-                return false;  // what follows are warnings only
-            case isc_arg_cstring:
-                p += 2;
-                break;
-            default:
-                ++p;
-                break;
-        }
-    }
-    return false;
-}
+bool StatusIsDatabaseWide(const ISC_STATUS* status) noexcept { return AnyErrorCode(status, IsDatabaseWideError); }
 
 DatabaseError ErrorFromStatus(const FbClient& client, const ISC_STATUS* status) {
     std::vector<std::u16string> texts;

@@ -46,11 +46,46 @@ TEST(StatusIsDatabaseWide, AnyDatabaseWideCodeOfTheVectorButWarnings) {
         // A number argument that happens to equal a code is no code.
         {"number argument", {isc_arg_gds, isc_except, isc_arg_number, isc_io_error, isc_arg_end}, false},
         {"warning only", {isc_arg_gds, isc_foreign_key, isc_arg_warning, isc_io_error, isc_arg_end}, false},
+        // A counted string takes two values: the code after it is found.
+        {"after a counted string",
+         {isc_arg_gds, isc_random, isc_arg_cstring, 4, reinterpret_cast<ISC_STATUS>(file), isc_arg_gds, isc_io_error,
+          isc_arg_end},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(StatusIsDatabaseWide(c.status.data()), c.databaseWide);
         EXPECT_EQ(DatabaseError(u"x", 0, StatusIsDatabaseWide(c.status.data())).PoisonsSession(), c.databaseWide);
+    }
+}
+
+TEST(StatusIsLockConflict, ALockOrUpdateConflictOrDeadlockOfTheVectorButWarnings) {
+    static char table[] = "KUNDEN";
+    const struct {
+        const char* what;
+        std::vector<ISC_STATUS> status;
+        bool lockConflict;
+    } cases[] = {
+        {"lock conflict",
+         {isc_arg_gds, isc_lock_conflict, isc_arg_gds, isc_concurrent_transaction, isc_arg_number, 7, isc_arg_end},
+         true},
+        {"deadlock", {isc_arg_gds, isc_deadlock, isc_arg_end}, true},
+        {"update conflict after another error",
+         {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<ISC_STATUS>(table), isc_arg_gds,
+          isc_update_conflict, isc_arg_end},
+         true},
+        {"after a counted string",
+         {isc_arg_gds, isc_random, isc_arg_cstring, 6, reinterpret_cast<ISC_STATUS>(table), isc_arg_gds,
+          isc_lock_conflict, isc_arg_end},
+         true},
+        {"constraint", {isc_arg_gds, isc_foreign_key, isc_arg_end}, false},
+        {"number argument", {isc_arg_gds, isc_except, isc_arg_number, isc_deadlock, isc_arg_end}, false},
+        {"warning only", {isc_arg_gds, isc_foreign_key, isc_arg_warning, isc_lock_conflict, isc_arg_end}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusIsLockConflict(c.status.data()), c.lockConflict);
+        EXPECT_EQ(StatusIsDatabaseWide(c.status.data()), false);
     }
 }
 
