@@ -615,6 +615,63 @@ TEST(ServerTexts, ALongNonAsciiRefusalIsReadInWholeCharacters) {
     }
 }
 
+// The server keeps 1,023 bytes of an exception's UTF-8 text and sends it in
+// the connection's character set when it converts whole, as UTF-8 when the
+// cut split a character or a letter is missing there (Š, € over
+// ISO8859_1). Across that limit every record prints the longest prefix of
+// whole characters, the same bytes for the same text, in either form.
+TEST(ServerTexts, AcrossTheServersLimitTheSameTextPrintsTheSameBytes) {
+    const auto message = [](const std::string& fill, std::size_t characters) {
+        std::u16string text = DecodeUtf8("Überlänge: ").value();
+        const std::u16string pattern = DecodeUtf8(fill).value();
+        while (text.size() < characters) text += pattern[(text.size() - 11) % pattern.size()];
+        return EncodeUtf8(text);
+    };
+    const auto printed = [](const std::string& utf8) {
+        std::size_t cut = std::min<std::size_t>(utf8.size(), 1023);
+        while (cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+        return Cp(utf8.substr(0, cut));
+    };
+    const struct {
+        const char* database;
+        const char* charset;  // empty: the default that follows the database
+        std::string fill;     // an ISO8859_1 database holds no Š or €
+    } connections[] = {{"ISO8859_1", "", "Größe-ÄÖÜ-"},
+                       {"WIN1252", "", "Größe-ÄÖÜ-Škoda-€-"},
+                       {"UTF8", "", "Größe-ÄÖÜ-Škoda-€-"},
+                       {"UTF8", "ISO8859_1", "Größe-ÄÖÜ-Škoda-€-"}};
+    for (const auto& connection : connections) {
+        for (const char* commit : {"CLIENT", "BATCH"}) {
+            SCOPED_TRACE(std::string(connection.database) + ", CHARSET=" + connection.charset + ", COMMIT=" + commit);
+            test::TestDatabase db(connection.database, test::Schema::Shipped);
+            db.Execute("CREATE EXCEPTION E_LANG 'x'");
+            std::string procedure = "ALTER PROCEDURE INSERT_KD (P1 INTEGER";
+            for (int i = 2; i <= 32; ++i) procedure += ", P" + std::to_string(i) + " VARCHAR(40)";
+            // The text's length in characters is the customer number's last three digits.
+            db.Execute(procedure + ") AS BEGIN EXCEPTION E_LANG RPAD('" + Cp("Überlänge: ") + "', MOD(P1, 1000), '" +
+                       Cp(connection.fill) + "'); END");
+            test::ProgramFolder program;
+            program.WriteIni("[SERVERINFO]\nIP=" + db.Server() + "\nPATH=" + db.Path() + "\nCOMMIT=" + commit +
+                             "\nCHARSET=" + connection.charset + "\n[IMPORT]\nDATEI=import.txt\n");
+            std::vector<Line> lines;
+            std::string expected;
+            for (int length = 620; length <= 700; ++length) {
+                for (int copy : {1000, 2000}) {
+                    const std::string number = std::to_string(copy + length);
+                    lines.push_back(Customer(number, ""));
+                    expected += "Fehler in Kunde: " + number +
+                                " Meldung: " + printed(message(connection.fill, static_cast<std::size_t>(length))) +
+                                "\r\n";
+                }
+            }
+            program.WriteImport(File(lines));
+            const ProcessResult r =
+                program.Run({}, test::WithEnvironment({{"ISC_PASSWORD", test::RequireTestServer().password}}));
+            EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+        }
+    }
+}
+
 // The shipped schema keys a vehicle by its VIN: two VINs of one customer
 // whose 16-bit vehicle key is the same are two vehicles.
 TEST(ShippedSchema, TwoVinsOfOneCustomerWithOneVehicleKeyAreBothStored) {
