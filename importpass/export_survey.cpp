@@ -1,6 +1,7 @@
 #include "importpass/export_survey.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -61,21 +62,29 @@ private:
             if (HoldsData(line)) result_.skipped.Add(number);
             return;
         }
-        if (controlLetters_ && HoldsControlLetter(line)) result_.controlLetters.Add(number);
         std::optional<std::u16string> refusal;
+        bool customerSent = false;
         if (!lastCustomer_ || id != *lastCustomer_) {
             ++result_.customers;
             if (binder_->CustomerRefusal()) {
                 refusal = binder_->CustomerRefusal();
             } else {
                 lastCustomer_ = id;
+                customerSent = true;
             }
         }
+        bool vehicleSent = false;
         if (binder_->LineHasVin()) {
             NoteVehicle(number);
             ++result_.vehicles;
             if (!refusal && binder_->VehicleRefusal()) refusal = binder_->VehicleRefusal();
+            vehicleSent = !binder_->VehicleRefusal();
         }
+        // Only what the calls send is stored: a repeated customer's fields,
+        // unmapped columns and text beyond an input's length are not.
+        if (controlLetters_ && ((customerSent && SendsControlLetter(kCustomerCallMarkers)) ||
+                                (vehicleSent && SendsControlLetter(kVehicleCallMarkers))))
+            result_.controlLetters.Add(number);
         if (refusal) Refuse(*refusal, false, result_.lines + 1);
     }
 
@@ -92,9 +101,14 @@ private:
         return std::any_of(line.begin(), line.end(), [](char16_t c) { return c > u' ' && c != u';' && c != u'"'; });
     }
 
-    // A letter of Windows-1252's bytes 0x80 to 0x9F, which ISO8859_1 reads as controls.
-    static bool HoldsControlLetter(std::u16string_view line) {
-        return std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 0xFF && CharToWindows1252(c); });
+    // A letter of Windows-1252's bytes 0x80 to 0x9F, which ISO8859_1 reads
+    // as controls, in a text one of the call's inputs holds.
+    template <std::size_t N>
+    bool SendsControlLetter(const std::array<MarkerSlot, N>& markers) const {
+        return std::any_of(markers.begin(), markers.end(), [this](const MarkerSlot& slot) {
+            const std::u16string text = (params_->*slot.parameter)->AsText();
+            return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF && CharToWindows1252(c); });
+        });
     }
 
     void Refuse(const std::u16string& reason, bool endsRun, int number) {

@@ -220,7 +220,7 @@ TEST(Preflight, NotesWhatTheRunChangesWithoutAWord) {
         u"Kunden: 1 Zeile(n), zuerst Zeile 3\r\n");
     const std::string controls = EncodeWindows1252(
         u"HINWEIS: Buchstaben wie Š, € und „ “, die die ISO8859_1-Datenbank als Steuerzeichen speichert (nur "
-        u"Windows-1252-Leser sehen sie richtig): 2 Zeile(n), zuerst Zeile 2, 3\r\n");
+        u"Windows-1252-Leser sehen sie richtig): 1 Zeile(n), zuerst Zeile 2\r\n");
     const std::string fileNotes = EncodeWindows1252(
         u"HINWEIS: CR ohne LF: kein Zeilenende, es wird entfernt und die Zeile läuft weiter: 1 Zeile(n), zuerst "
         u"Zeile 5\r\n"
@@ -237,6 +237,42 @@ TEST(Preflight, NotesWhatTheRunChangesWithoutAWord) {
         const std::string expected =
             notes + (std::string(charset) == "ISO8859_1" ? controls : "") + fileNotes + kPassed;
         EXPECT_NE(r.out.find("Kunden: 3, Fahrzeuge: 4\r\n" + expected), std::string::npos) << r.out;
+    }
+}
+
+// The note on letters an ISO8859_1 database keeps as control characters
+// looks at what the calls send, not at the line: a repeated customer's
+// name, a column no field reads and text beyond an input's length are not
+// stored.
+TEST(Preflight, NotesControlLettersOnlyInTheFieldsThatAreSent) {
+    const std::string tail = ";;;;;;;;;;;";  // NAME to EMAILFA
+    const std::string header = std::string(kHeader).substr(0, std::string(kHeader).size() - 2) + ";BEMERKUNG\r\n";
+    const struct {
+        const char* what;
+        std::string lines;  // after the header, from line 2
+        const char* noted;  // the note's count and lines, or empty for none
+    } cases[] = {
+        {"in the name of a called customer", "1;\x8Akoda" + tail + ";;;;;\r\n", "1 Zeile(n), zuerst Zeile 2"},
+        {"in the model of a sent vehicle", "1;A" + tail + "WVW1;\x8Akoda;;;;\r\n", "1 Zeile(n), zuerst Zeile 2"},
+        {"in the name of a customer not called again",
+         "1;A" + tail + "WVW1;Up;;;;\r\n1;\x8Akoda" + tail + "WVW2;Up;;;;\r\n", ""},
+        {"in a column no field reads", "1;A" + tail + "WVW1;Up;;;;\x8Akoda\r\n", ""},
+        {"beyond the length of the name's input", "1;" + std::string(40, 'A') + "\x80" + tail + ";;;;;\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase db("ISO8859_1");
+        ProgramFolder program;
+        program.WriteIni(SettingsFor(db.Server(), db.Path()));
+        program.WriteImport(header + c.lines);
+        const ProcessResult r = program.Run({"--check"}, WithServerPassword());
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::size_t note = r.out.find("ISO8859_1-Datenbank als Steuerzeichen");
+        if (*c.noted == '\0') {
+            EXPECT_EQ(note, std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find(std::string("richtig): ") + c.noted + "\r\n", note), std::string::npos) << r.out;
+        }
     }
 }
 
