@@ -1,6 +1,7 @@
 #include "app/preflight.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -119,7 +120,12 @@ public:
         // server refuses any write in it.
         look.SetReadOnly();
         look.SetCommitMode(CommitMode::Owner);
-        ConfigureConnection(settings, connection, console_);
+        // A server that stops answering ends the check as it ends a run,
+        // with the verdict after the line that says so.
+        ConfigureConnection(settings, connection, console_, [this](std::u16string_view timeout) {
+            ++problems_;
+            return FormatText(messages::kCheckProblemFormat, {timeout}) + u"\n" + VerdictText();
+        });
 
         ImportFileReader reader;
         const std::optional<ColumnMap> columns = OpenExport(settings, reader);
@@ -158,17 +164,17 @@ private:
     }
 
     int Verdict() {
-        if (problems_ == 0) {
-            Line(messages::kCheckPassed);
-            return 0;
-        }
-        if (refusedRecords_ > 0) {
-            Line(FormatText(messages::kCheckFailedRefusalsFormat,
-                            {DecimalText(problems_), DecimalText(refusedRecords_)}));
-        } else {
-            Line(FormatText(messages::kCheckFailedFormat, {DecimalText(problems_)}));
-        }
-        return 1;
+        Line(VerdictText());
+        return problems_ == 0 ? 0 : 1;
+    }
+
+    std::u16string VerdictText() const {
+        const int problems = problems_;
+        const int refused = refusedRecords_;
+        if (problems == 0) return std::u16string(messages::kCheckPassed);
+        if (refused > 0)
+            return FormatText(messages::kCheckFailedRefusalsFormat, {DecimalText(problems), DecimalText(refused)});
+        return FormatText(messages::kCheckFailedFormat, {DecimalText(problems)});
     }
 
     void ShowSettings(const Settings& s) {
@@ -274,6 +280,7 @@ private:
                     Line(finding.text);
                 }
             }
+            if (found.empty()) CheckSettingsRowLock(connection);
             // As the run reads them: a text stored as another character is a refused line.
             const std::vector<InputCharset> inputCharsets = ReadInputCharsets(statement);
             statement.Free();
@@ -296,6 +303,36 @@ private:
             if (failure.PoisonsSession()) return false;
         }
         return true;
+    }
+
+    // Each run locks EINSTELLUNGEN row 1 first: another attachment holding
+    // it (a run under way, a user's update not committed) ends every run
+    // with "Import läuft bereits". The lock is taken as the run takes it and
+    // rolled back at once, so nothing is written.
+    void CheckSettingsRowLock(DatabaseConnection& connection) {
+        DatabaseTransaction probe;
+        probe.BindTo(connection);
+        probe.SetCommitMode(CommitMode::Owner);
+        SqlStatement guard;
+        const ScopeExit undo([&]() noexcept {
+            guard.Free();
+            try {
+                probe.Rollback();
+            } catch (...) {
+                // The server drops the transaction with the attachment.
+            }
+        });
+        guard.Bind(connection, probe);
+        try {
+            guard.SetSql(kTakeImportGuardSql);
+            guard.Execute();
+            while (guard.Fetch()) {
+            }
+        } catch (const DatabaseError& failure) {
+            if (failure.PoisonsSession()) throw;
+            Problem(failure.IsLockConflict() ? FormatText(messages::kCheckSettingsRowLockedFormat, {failure.Message()})
+                                             : failure.Message());
+        }
     }
 
     void ShowSurvey(const ExportSurvey& survey, bool bound) {
@@ -334,9 +371,10 @@ private:
     Console& console_;
     std::u16string databaseCharset_;
     // Lines the run would refuse before their calls: no date would be stored.
-    int refusedRecords_ = 0;
+    // Read by the thread that ends a check past TIMEOUT.
+    std::atomic<int> refusedRecords_ = 0;
     const std::string& settingsPath_;
-    int problems_ = 0;
+    std::atomic<int> problems_ = 0;
 };
 
 }  // namespace

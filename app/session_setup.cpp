@@ -16,17 +16,18 @@ void SetAttachment(const Settings& settings, DatabaseConnection& connection) {
     connection.SetCharset(settings.charset);
 }
 
-void ConfigureConnection(const Settings& settings, DatabaseConnection& connection, Console& console) {
+void ConfigureConnection(const Settings& settings, DatabaseConnection& connection, Console& console,
+                         std::function<std::u16string(std::u16string_view)> lastLines) {
     SetAttachment(settings, connection);
-    SetCallTimeout(settings.timeout,
-                   [&console, limit = settings.timeout](std::chrono::seconds bound, std::size_t calls) {
-                       std::u16string text = FormatText(messages::kServerTimeoutFormat, {DecimalText(bound.count())});
-                       if (calls > 1) {
-                           text += FormatText(messages::kBatchTimeoutFormat,
-                                              {DecimalText(static_cast<long long>(calls)), DecimalText(limit.count())});
-                       }
-                       EndRunFromOutside(console, text);
-                   });
+    SetCallTimeout(settings.timeout, [&console, limit = settings.timeout, lastLines = std::move(lastLines)](
+                                         std::chrono::seconds bound, std::size_t calls) {
+        std::u16string text = FormatText(messages::kServerTimeoutFormat, {DecimalText(bound.count())});
+        if (calls > 1) {
+            text += FormatText(messages::kBatchTimeoutFormat,
+                               {DecimalText(static_cast<long long>(calls)), DecimalText(limit.count())});
+        }
+        EndRunFromOutside(console, lastLines ? lastLines(text) : text);
+    });
 }
 
 }  // namespace velkaro

@@ -141,6 +141,15 @@ inline constexpr std::u16string_view kCheckProcedureMissingFormat = u"Prozedur %
 inline constexpr std::u16string_view kCheckProcedureInputsFormat =
     u"Prozedur %s hat %d Eingabeparameter, velkaro sendet %d";
 inline constexpr std::u16string_view kCheckProcedureFoundFormat = u"  Prozedur %s: %d Eingabeparameter";
+inline constexpr std::u16string_view kCheckProcedureRequiredInputsFormat =
+    u"Prozedur %s hat %d Eingabeparameter ohne Vorgabewert, velkaro sendet %d";
+// The inputs the call leaves to their defaults: %d sent, %d and %s the others.
+inline constexpr std::u16string_view kCheckProcedureDefaultedFormat =
+    u"  Prozedur %s: %d Eingabeparameter, dazu %d mit Vorgabewert, die velkaro nicht sendet: %s";
+// Another attachment holds the row that each run locks first.
+inline constexpr std::u16string_view kCheckSettingsRowLockedFormat =
+    u"EINSTELLUNGEN, Zeile ID = 1 ist von einer anderen Verbindung gesperrt (ein laufender Import oder eine "
+    u"nicht abgeschlossene Änderung): jeder Import endet mit 'Import läuft bereits'\n%s";
 inline constexpr std::u16string_view kCheckPreparedFormat = u"  vorbereitet: %s";
 inline constexpr std::u16string_view kCheckPreparedCallFormat = u"  vorbereitet: %s\n    Eingaben: %s";
 inline constexpr std::u16string_view kCheckNotPreparedFormat = u"Anweisung nicht vorbereitbar: %s\n%s";

@@ -137,18 +137,62 @@ private:
             Problem(FormatText(messages::kCheckProcedureMissingFormat, {procedure.name}));
             return;
         }
-        const std::optional<int> inputs = CountOf(
-            u"SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = :P "
-            u"AND RDB$PARAMETER_TYPE = 0 AND RDB$PACKAGE_NAME IS NULL",
-            {procedure.name});
+        const std::optional<std::vector<Input>> inputs = InputsOf(procedure.name);
         if (!inputs) return;
+        const auto total = static_cast<int>(inputs->size());
+        // Inputs with a default can only follow those without: the server
+        // fills those the call leaves out.
+        const auto required = static_cast<int>(
+            std::count_if(inputs->begin(), inputs->end(), [](const Input& input) { return !input.defaulted; }));
         const int sent = ArgumentCount(procedure.callSql);
-        if (*inputs != sent) {
+        if (total < sent) {
             Problem(FormatText(messages::kCheckProcedureInputsFormat,
-                               {procedure.name, DecimalText(*inputs), DecimalText(sent)}));
+                               {procedure.name, DecimalText(total), DecimalText(sent)}));
             return;
         }
-        Found(FormatText(messages::kCheckProcedureFoundFormat, {procedure.name, DecimalText(sent)}));
+        if (required > sent) {
+            Problem(FormatText(messages::kCheckProcedureRequiredInputsFormat,
+                               {procedure.name, DecimalText(required), DecimalText(sent)}));
+            return;
+        }
+        if (total == sent) {
+            Found(FormatText(messages::kCheckProcedureFoundFormat, {procedure.name, DecimalText(sent)}));
+            return;
+        }
+        std::u16string names;
+        for (auto input = inputs->begin() + sent; input != inputs->end(); ++input)
+            names += (names.empty() ? u"" : u", ") + input->name;
+        Found(FormatText(messages::kCheckProcedureDefaultedFormat,
+                         {procedure.name, DecimalText(sent), DecimalText(total - sent), names}));
+    }
+
+    struct Input {
+        std::u16string name;
+        bool defaulted;
+    };
+
+    // In their order; a default of the input itself, or of the domain the
+    // server made for it (a named domain's default does not carry over).
+    std::optional<std::vector<Input>> InputsOf(std::u16string_view procedure) {
+        constexpr std::u16string_view sql =
+            u"SELECT TRIM(P.RDB$PARAMETER_NAME), IIF(P.RDB$DEFAULT_VALUE IS NOT NULL OR "
+            u"(F.RDB$FIELD_NAME STARTING WITH 'RDB$' AND F.RDB$DEFAULT_VALUE IS NOT NULL), 1, 0) "
+            u"FROM RDB$PROCEDURE_PARAMETERS P LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+            u"WHERE P.RDB$PROCEDURE_NAME = :P AND P.RDB$PARAMETER_TYPE = 0 AND P.RDB$PACKAGE_NAME IS NULL "
+            u"ORDER BY P.RDB$PARAMETER_NUMBER";
+        try {
+            look_.SetSql(sql);
+            look_.Prepare();
+            look_.Param(0).SetText(procedure);
+            look_.Execute();
+            std::vector<Input> inputs;
+            while (look_.Fetch()) inputs.push_back({look_.Column(0).AsText(), look_.Column(1).AsInteger() != 0});
+            return inputs;
+        } catch (const DatabaseError& failure) {
+            if (failure.PoisonsSession()) throw;
+            Problem(FormatText(messages::kCheckLookRefusedFormat, {sql, failure.Message()}));
+            return std::nullopt;
+        }
     }
 
     // Prepared only: a procedure call also names the declared type of each

@@ -1,7 +1,8 @@
 // What the database must hold for an import, looked at without changing
 // anything: the tables and columns the run touches, the row
 // EINSTELLUNGEN.ID = 1 that takes the import date, the two procedures with
-// as many inputs as the calls send, and every statement of a run prepared.
+// an input for each argument the calls send and none beyond them without a
+// default, and every statement of a run prepared.
 #pragma once
 
 #include <string>

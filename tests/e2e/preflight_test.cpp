@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,13 @@ TEST(Preflight, TheShippedSchemaPassesAndTakesAnImport) {
     EXPECT_EQ(db.Query(inputs), recording.Query(inputs));
 }
 
-std::string WithInputs(const char* procedure, int count) {
+// defaulted: how many of the last inputs have a default.
+std::string WithInputs(const char* procedure, int count, int defaulted = 0) {
     std::string sql = std::string("ALTER PROCEDURE ") + procedure + " (";
-    for (int i = 1; i <= count; ++i) sql += (i > 1 ? ", P" : "P") + std::to_string(i) + " VARCHAR(40)";
+    for (int i = 1; i <= count; ++i) {
+        sql += (i > 1 ? ", P" : "P") + std::to_string(i) + " VARCHAR(40)";
+        if (i > count - defaulted) sql += " DEFAULT 'x'";
+    }
     return sql + ") AS BEGIN END";
 }
 
@@ -111,7 +116,19 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
         "KUNDENNR.;NAME;ZUSATZNAME;STRASSE;PLZ CODE;ORT;LAND;TELEFONNR. FIRMA;TELEFONNR. PRIVAT;"
         "MOBILTELEFONNR. FIRMA;MOBILTELEFONNR. PRIVAT;E-MAIL FIRMA;FAHRGESTELLNUMMER;MODELLBEZEICHNUNG;KM-STAND;"
         "AMTL. KENNZEICHEN;ERSTZULASSUNG\r\n";
+    std::optional<OpenTransaction> held;
     const std::vector<Broken> cases = {
+        {"a procedure with 33 inputs, none with a default",
+         [](TestDatabase& db, const ProgramFolder&) { db.Execute(WithInputs("INSERT_KD", 33)); },
+         {"FEHLER: Prozedur INSERT_KD hat 33 Eingabeparameter ohne Vorgabewert, velkaro sendet 32\r\n"}},
+        // Every run would end with "Import läuft bereits".
+        {"a user's uncommitted update of EINSTELLUNGEN row 1",
+         [&held](TestDatabase& db, const ProgramFolder&) {
+             held.emplace(db.Dsn(), RequireTestServer().password,
+                          "UPDATE EINSTELLUNGEN SET LASTIMPORT = CURRENT_TIMESTAMP WHERE ID = 1");
+         },
+         {"FEHLER: EINSTELLUNGEN, Zeile ID = 1 ist von einer anderen Verbindung gesperrt (ein laufender Import "
+          "oder eine nicht abgeschlossene \xC4nderung): jeder Import endet mit 'Import l\xE4uft bereits'\r\n"}},
         {"a procedure with 30 inputs",
          [](TestDatabase& db, const ProgramFolder&) { db.Execute(WithInputs("INSERT_KD", 30)); },
          {"FEHLER: Prozedur INSERT_KD hat 30 Eingabeparameter, velkaro sendet 32\r\n",
@@ -197,7 +214,23 @@ TEST(Preflight, EachBrokenSetupIsNamedAndNothingChanges) {
                              "fung nicht bestanden: "),
                   std::string::npos);
         EXPECT_EQ(Traces(setup.db), before);
+        held.reset();
     }
+}
+
+// Inputs the call leaves out take their defaults, as the server fills them:
+// the check passes and names them, and the run imports.
+TEST(Preflight, InputsBeyondTheCallWithADefaultPassAndAreNamed) {
+    ImportSetup setup(3);
+    setup.db.Execute(WithInputs("INSERT_KD", 34, 2));
+    const ProcessResult check = setup.program.Run({"--check"}, WithServerPassword());
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_NE(check.out.find("  Prozedur INSERT_KD: 32 Eingabeparameter, dazu 2 mit Vorgabewert, die velkaro nicht "
+                             "sendet: P33, P34\r\n"),
+              std::string::npos)
+        << check.out;
+    const ProcessResult run = setup.program.Run({}, WithServerPassword());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
 }
 
 // What the run turns into something else without a word is a note with
@@ -276,7 +309,8 @@ TEST(Preflight, NotesControlLettersOnlyInTheFieldsThatAreSent) {
     }
 }
 
-// A link that answers nothing: the check ends after TIMEOUT like a run.
+// A link that answers nothing: the check ends after TIMEOUT like a run,
+// and its verdict is still the last line.
 TEST(Preflight, ASilentServerEndsTheCheckAfterTheTimeout) {
     TestDatabase db;
     LinkProxy link(std::stoi(RequireTestServer().port));
@@ -288,7 +322,9 @@ TEST(Preflight, ASilentServerEndsTheCheckAfterTheTimeout) {
     options.timeoutSeconds = 30;
     const ProcessResult r = program.Run({"--check"}, options);
     EXPECT_EQ(r.exitCode, 1);
-    const std::string last = "\r\nKeine Antwort vom Datenbankserver seit 2 Sekunden\r\n";
+    const std::string last =
+        "\r\nFEHLER: Keine Antwort vom Datenbankserver seit 2 Sekunden\r\nPr\xFC"
+        "fung nicht bestanden: 1 Fehler\r\n";
     EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), last.size())), last) << r.out;
     link.Release();
 }
