@@ -193,8 +193,8 @@ int Run(const RunEnvironment& env) {
             env.console->WriteLine(messages::kBanner);
             return 0;
         case Mode::Check:
-            // Writes nothing and never waits for a run: the lock of a run it tries without waiting and gives back at
-            // once.
+            // Writes nothing and never waits for a run: a run's lock it tries
+            // without waiting and gives back at once.
             return RunPreflight(env, settingsPath);
         case Mode::LastImport:
             return RunLastImportCheck(env, line.modeArguments, settingsPath);
