@@ -12,10 +12,30 @@ const Row* FindFlag(const std::array<Row, N>& table, const std::string& argument
     return found == table.end() ? nullptr : found;
 }
 
+// The arguments without the value options and their values, which go into
+// line.
+std::vector<std::string> TakeValueOptions(const std::vector<std::string>& arguments, CommandLine& line) {
+    std::vector<std::string> rest;
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        const ValueOption* option = FindFlag(kValueOptions, *it);
+        if (option == nullptr) {
+            rest.push_back(*it);
+            continue;
+        }
+        const std::string value = it + 1 == arguments.end() ? std::string() : *++it;
+        std::optional<std::string>& slot = line.*(option->value);
+        // The same value twice is what a wrapper adding it again gives.
+        if (slot && *slot != value) line.*(option->repeated) = true;
+        slot = value;
+    }
+    return rest;
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& all) {
     CommandLine line;
+    const std::vector<std::string> arguments = TakeValueOptions(all, line);
     bool modeSeen = false;
     for (auto it = arguments.begin(); it != arguments.end(); ++it) {
         if (const ProgramSwitch* programSwitch = FindFlag(kProgramSwitches, *it)) {

@@ -3,10 +3,13 @@
 // belongs to that mode. A mode of the monitoring kind reads what follows by
 // rules of its own; the program's own modes keep the program's rule: -v or
 // -V anywhere turns the progress lines on, --help and --version anywhere
-// answer instead of the mode, and every other argument is ignored.
+// answer instead of the mode, and every other argument is ignored. A value
+// option belongs to every mode, also one of the monitoring kind: it counts
+// anywhere, with the argument after it, and is taken out of the mode's own.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,10 @@ struct CommandLine {
     bool verbose = false;
     // For a mode with own arguments: every argument after its flag.
     std::vector<std::string> modeArguments;
+    // --instance NAME, as given (empty when NAME is missing); judged by
+    // CheckInstanceName.
+    std::optional<std::string> instance = std::nullopt;
+    bool instanceRepeated = false;
 };
 
 struct ModeFlag {
@@ -40,8 +47,7 @@ inline constexpr std::array<ModeFlag, 5> kModeFlags{{
 }};
 
 // The switches of the program's own modes, anywhere before or after the
-// mode flag. An option of every mode that takes a value (an instance's
-// name) is a table beside this one, read with the argument after it.
+// mode flag.
 struct ProgramSwitch {
     std::string_view flag;
     bool CommandLine::*set;
@@ -49,6 +55,17 @@ struct ProgramSwitch {
 inline constexpr std::array<ProgramSwitch, 2> kProgramSwitches{{
     {"-v", &CommandLine::verbose},
     {"-V", &CommandLine::verbose},
+}};
+
+// The options of every mode that take a value, read with the argument after
+// them wherever they stand.
+struct ValueOption {
+    std::string_view flag;
+    std::optional<std::string> CommandLine::*value;
+    bool CommandLine::*repeated;
+};
+inline constexpr std::array<ValueOption, 1> kValueOptions{{
+    {"--instance", &CommandLine::instance, &CommandLine::instanceRepeated},
 }};
 
 // arguments: without the program's own name. Never fails: whatever a mode

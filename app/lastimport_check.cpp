@@ -134,6 +134,11 @@ PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const Las
                       std::to_string(crit) + ";0"};
 }
 
+int ReportLastImportUnknown(std::u16string_view reason) {
+    Emit("VELKARO UNKNOWN - " + OneLine(reason));
+    return kUnknown;
+}
+
 int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>& arguments,
                        const std::string& settingsPath) {
     // Monitoring reads a stopped check as unknown, not as the run's warning.

@@ -45,4 +45,8 @@ PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const Las
 int RunLastImportCheck(const RunEnvironment& environment, const std::vector<std::string>& arguments,
                        const std::string& settingsPath);
 
+// The plugin's answer to a command line that names no settings (a bad
+// --instance): its UNKNOWN line, and the exit code 3.
+int ReportLastImportUnknown(std::u16string_view reason);
+
 }  // namespace velkaro

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
         env.executablePath = ExecutablePath();
         env.password = std::getenv("ISC_PASSWORD");
         env.user = std::getenv("ISC_USER");
+        env.bootId = std::getenv("VELKARO_BOOT_ID");
         env.dateSettings = velkaro::DateSettingsForLocale(std::setlocale(LC_TIME, nullptr), nl_langinfo(D_FMT));
         env.today = Today;
         return velkaro::Run(env);

@@ -1,6 +1,6 @@
 #include "app/run.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <exception>
 #include <new>
@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "app/database_host.h"
 #include "app/import_file_check.h"
+#include "app/installation.h"
 #include "app/lastimport_check.h"
 #include "app/preflight.h"
 #include "app/run_end.h"
@@ -42,21 +43,23 @@ void ConfigureSession(const Settings& settings, DatabaseConnection& connection, 
     guard.SetCommitMode(CommitMode::Owner);
 }
 
-// This installation among all that import into one database: the host and
-// the folder of the real program.
-std::u16string InstallationName(const std::string& executablePath) {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-    const std::size_t slash = executablePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : executablePath.substr(0, slash);
-    return DecodeUtf8OrWindows1252(std::string(host) + ":" + folder);
+// This installation among all that import into one database, and the proof
+// of the lock its run holds (installation.h).
+GuardTags TagsOf(const RunEnvironment& env, const InstallationPlace& place, const FileDescriptor& lock) {
+    const std::size_t slash = env.executablePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : env.executablePath.substr(0, slash);
+    GuardTags tags{DecodeUtf8OrWindows1252(InstallationTag(MachineId(), folder, place.instance)), {}};
+    struct stat locked {};
+    if (::fstat(lock.Get(), &locked) == 0)
+        tags.lock = DecodeUtf8OrWindows1252(LockTag(BootId(env.bootId), locked.st_dev, locked.st_ino));
+    return tags;
 }
 
 struct DatabasePhase {
     DatabaseConnection& connection;
     DatabaseTransaction& transaction;
     DatabaseTransaction& guard;
-    std::u16string installation;
+    GuardTags tags;
 };
 
 // Open, bind, guard, import, commit the import date; then the statements
@@ -80,7 +83,7 @@ void RunDatabasePhase(const DatabasePhase& phase, const ImportPassInputs& pass) 
         pass.vehicleStatement.Bind(phase.connection, phase.transaction);
         session.Bind(phase.connection, phase.transaction);
         pass.dateStatement.Bind(phase.connection, phase.guard);
-        const unsigned ended = TakeImportGuard(session, pass.dateStatement, phase.installation);
+        const unsigned ended = TakeImportGuard(session, pass.dateStatement, phase.tags);
         if (pass.verbose && ended > 0)
             pass.print(FormatText(messages::kEndedEarlierAttachmentsFormat, {DecimalText(static_cast<int>(ended))}),
                        LineLevel::Info);
@@ -111,7 +114,7 @@ std::u16string FailureText(const std::exception_ptr& failure) {
 }
 
 // The import itself, the mode without a flag.
-int RunImport(const RunEnvironment& env, bool verbose, const std::string& settingsPath) {
+int RunImport(const RunEnvironment& env, bool verbose, const InstallationPlace& place) {
     Console& console = *env.console;
     // Declared first, so released last: the lock outlives the session.
     FileDescriptor lock;
@@ -131,8 +134,9 @@ int RunImport(const RunEnvironment& env, bool verbose, const std::string& settin
             console.WriteLine(messages::kBanner);
             console.WriteLine(messages::kOpeningSettings);
         }
-        lock = LockInstallation(env.executablePath);
-        const Settings settings = ReadSettings(settingsPath, env.password);
+        lock = LockFolder(place.lockFolder, place.instance.empty() ? messages::kFolderNotLockableFormat
+                                                                   : messages::kInstanceFolderNotLockableFormat);
+        const Settings settings = ReadSettings(place.settingsPath, env.password);
         ConfigureSession(settings, connection, transaction, guard, console);
 
         // Opened once, before anything is marked: the run imports this file
@@ -169,7 +173,7 @@ int RunImport(const RunEnvironment& env, bool verbose, const std::string& settin
             env.today,
             [&console](std::u16string_view line, LineLevel level) { console.WriteLine(line, level); },
             env.openBatch};
-        RunDatabasePhase({connection, transaction, guard, InstallationName(env.executablePath)}, pass);
+        RunDatabasePhase({connection, transaction, guard, TagsOf(env, place, lock)}, pass);
         return 0;
     } catch (const std::exception& failure) {
         // The server's own refusal is an answer; a lost connection is none.
@@ -184,14 +188,31 @@ int RunImport(const RunEnvironment& env, bool verbose, const std::string& settin
 
 int Run(const RunEnvironment& env) {
     const CommandLine line = ParseCommandLine(env.arguments);
-    const std::string settingsPath = SettingsPathFor(env.executablePath);
+    if (line.mode == Mode::Version) {
+        env.console->WriteLine(messages::kBanner);
+        return 0;
+    }
+    InstallationPlace place;
+    try {
+        place = PlaceOf(env.executablePath, line);
+    } catch (const Failure& failure) {
+        // Help never fails: it names the settings without the instance.
+        if (line.mode == Mode::Help) {
+            place = PlaceFor(env.executablePath, {}, {});
+        } else if (line.mode == Mode::LastImport) {
+            return ReportLastImportUnknown(failure.Message());
+        } else {
+            env.console->WriteLine(failure.Message());
+            return 1;
+        }
+    }
+    const std::string& settingsPath = place.settingsPath;
     switch (line.mode) {
         case Mode::Help:
             env.console->WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
             return 0;
         case Mode::Version:
-            env.console->WriteLine(messages::kBanner);
-            return 0;
+            break;
         case Mode::Check:
             // Writes nothing and never waits for a run: a run's lock it tries
             // without waiting and gives back at once.
@@ -203,7 +224,7 @@ int Run(const RunEnvironment& env) {
         case Mode::Import:
             break;
     }
-    return RunImport(env, line.verbose, settingsPath);
+    return RunImport(env, line.verbose, place);
 }
 
 }  // namespace velkaro

@@ -20,6 +20,7 @@ struct RunEnvironment {
     std::string executablePath;
     const char* password = nullptr;  // ISC_PASSWORD, null when unset
     const char* user = nullptr;      // ISC_USER: only --lastimport logs in as another than SYSDBA
+    const char* bootId = nullptr;    // VELKARO_BOOT_ID, where /proc/sys is hidden
     DateSettings dateSettings;
     std::function<std::chrono::year_month_day()> today;
     // Empty: Firebird's batches under COMMIT=BATCH.

@@ -12,12 +12,9 @@
 
 namespace velkaro {
 
-FileDescriptor LockInstallation(const std::string& executablePath) {
-    const std::size_t slash = executablePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : executablePath.substr(0, slash);
-    const auto unlockable = [&folder](int error) {
-        return Failure(
-            FormatText(messages::kFolderNotLockableFormat, {DecodeUtf8OrWindows1252(folder), FileErrorText(error)}));
+FileDescriptor LockFolder(const std::string& folder, std::u16string_view notLockableFormat) {
+    const auto unlockable = [&](int error) {
+        return Failure(FormatText(notLockableFormat, {DecodeUtf8OrWindows1252(folder), FileErrorText(error)}));
     };
     FileDescriptor dir = FileDescriptor::Open(folder, O_RDONLY | O_DIRECTORY);
     if (!dir.IsOpen() && (errno == EMFILE || errno == ENFILE)) throw IoFailure(FileErrorText(errno));

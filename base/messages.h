@@ -88,6 +88,12 @@ inline constexpr std::u16string_view kEndedEarlierAttachmentsFormat =
     u"Verbindungen früherer Läufe dieser Installation beendet: %d";
 // %s: the program's folder, then the reason (a file error text).
 inline constexpr std::u16string_view kFolderNotLockableFormat = u"Programmordner %s nicht sperrbar: %s";
+// %s: an instance's folder (its settings and lock), then the reason.
+inline constexpr std::u16string_view kInstanceFolderNotLockableFormat = u"Ordner der Instanz %s nicht sperrbar: %s";
+// --instance NAME: %s is the name as given.
+inline constexpr std::u16string_view kBadInstanceFormat =
+    u"Ungültiger Name der Instanz: '%s' (a-z, 0-9 und -, höchstens 32 Zeichen, nicht mit - beginnend)";
+inline constexpr std::u16string_view kInstanceTwice = u"--instance mehr als einmal angegeben";
 
 // velkaro --check: the preflight, which writes nothing anywhere.
 inline constexpr std::u16string_view kCheckStart = u"Prüfung der Einrichtung (es wird nichts geschrieben)";
@@ -191,10 +197,10 @@ inline constexpr std::u16string_view kLastImportUsage =
 
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =
-    u"Aufruf: velkaro [-v]\n"
-    u"       velkaro --check\n"
-    u"       velkaro --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN] [-h | -V]\n"
-    u"       velkaro --database-host\n"
+    u"Aufruf: velkaro [-v] [--instance NAME]\n"
+    u"       velkaro --check [--instance NAME]\n"
+    u"       velkaro --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN] [-h | -V] [--instance NAME]\n"
+    u"       velkaro --database-host [--instance NAME]\n"
     u"       velkaro --help | --version\n"
     u"Lädt Kunden- und Fahrzeugdaten aus einer Exportdatei über die Prozeduren\n"
     u"INSERT_KD und INSERT_FZG in eine Firebird-Datenbank.\n"
@@ -205,6 +211,9 @@ inline constexpr std::u16string_view kUsageFormat =
     u"             Alter des letzten Imports für die Überwachung (--lastimport -h)\n"
     u"  --database-host\n"
     u"             den Datenbankserver der Einstellungen ausgeben (für velkaro.service)\n"
+    u"  --instance NAME\n"
+    u"             einer von mehreren Importen dieses Rechners: Einstellungen im\n"
+    u"             Ordner NAME neben den Einstellungen, eigene Sperre (jeder Modus)\n"
     u"  --help     diese Hilfe\n"
     u"  --version  die Version\n"
     u"Einstellungen: %s\n"

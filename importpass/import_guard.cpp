@@ -19,14 +19,19 @@ constexpr auto kRetryPause = std::chrono::milliseconds(200);
 
 }  // namespace
 
-unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, std::u16string_view installation) {
+unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, const GuardTags& tags) {
     session.SetSql(kTagAttachmentSql);
-    session.ParamByName(u"INSTALLATION").SetText(installation);
+    session.ParamByName(u"INSTALLATION").SetText(tags.installation);
+    session.ParamByName(u"LOCK").SetText(tags.lock);
     session.Execute();
-    session.SetSql(kEndEarlierAttachmentsSql);
-    session.ParamByName(u"INSTALLATION").SetText(installation);
-    session.Execute();
-    const unsigned ended = session.DeletedRows();
+    unsigned ended = 0;
+    if (!tags.lock.empty()) {
+        session.SetSql(kEndEarlierAttachmentsSql);
+        session.ParamByName(u"INSTALLATION").SetText(tags.installation);
+        session.ParamByName(u"LOCK").SetText(tags.lock);
+        session.Execute();
+        ended = session.DeletedRows();
+    }
 
     guard.SetSql(kTakeImportGuardSql);
     const auto until = std::chrono::steady_clock::now() + kReleaseWait;

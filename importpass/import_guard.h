@@ -7,24 +7,33 @@
 //
 // A run that died (a link that dropped silently, a process killed) can have
 // left its attachment on the server, holding the lock and its marking's
-// rows until the server notices, which may take hours. The folder lock
-// proves that no run of this installation is alive, so the attachments
-// tagged with this installation are ended first.
+// rows until the server notices, which may take hours. The run's lock
+// proves that no run that held the same lock is alive, so the attachments
+// tagged with this installation and with that lock (the same boot, the
+// same locked folder) are ended first; an attachment of another machine,
+// container or folder, whatever its host name, never is.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace velkaro {
 
 class SqlStatement;
 
+struct GuardTags {
+    // This installation: machine, program folder, instance.
+    std::u16string installation;
+    // The lock the run holds; empty when it cannot be told, and then no
+    // attachment is ended.
+    std::u16string lock;
+};
+
 // session: a statement of the run's transaction; guard: one of the guard
 // transaction (CommitMode::Owner), which must stay open to the run's end.
-// installation names this installation (host and program folder). Returns
-// the number of attachments of earlier runs that were ended. Throws Failure
+// Returns the number of attachments of earlier runs that were ended. Throws Failure
 // "Import läuft bereits" when another run holds the lock, and Failure
 // "Zeile ID = 1 fehlt ..." when the row is not there to lock or to take the
 // date.
-unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, std::u16string_view installation);
+unsigned TakeImportGuard(SqlStatement& session, SqlStatement& guard, const GuardTags& tags);
 
 }  // namespace velkaro

@@ -81,12 +81,16 @@ inline constexpr std::u16string_view kStoreImportDateSql = u"UPDATE EINSTELLUNGE
 // context variable, which the monitoring tables show to every attachment of
 // SYSDBA; the lock fires no trigger and changes nothing.
 inline constexpr std::u16string_view kTagAttachmentSql =
-    u"EXECUTE BLOCK (T VARCHAR(255) = :INSTALLATION) AS DECLARE R INTEGER; "
-    u"BEGIN R = RDB$SET_CONTEXT('USER_SESSION', 'VELKARO_INSTALLATION', T); END";
+    u"EXECUTE BLOCK (T VARCHAR(255) = :INSTALLATION, L VARCHAR(255) = :LOCK) AS DECLARE R INTEGER; "
+    u"BEGIN R = RDB$SET_CONTEXT('USER_SESSION', 'VELKARO_INSTALLATION', T); "
+    u"R = RDB$SET_CONTEXT('USER_SESSION', 'VELKARO_LOCK', L); END";
+// Only an attachment that held the lock this run holds now has ended.
 inline constexpr std::u16string_view kEndEarlierAttachmentsSql =
     u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$ATTACHMENT_ID IN "
-    u"(SELECT MON$ATTACHMENT_ID FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'VELKARO_INSTALLATION' "
-    u"AND MON$VARIABLE_VALUE = :INSTALLATION)";
+    u"(SELECT I.MON$ATTACHMENT_ID FROM MON$CONTEXT_VARIABLES I JOIN MON$CONTEXT_VARIABLES L "
+    u"ON L.MON$ATTACHMENT_ID = I.MON$ATTACHMENT_ID WHERE I.MON$VARIABLE_NAME = 'VELKARO_INSTALLATION' "
+    u"AND I.MON$VARIABLE_VALUE = :INSTALLATION AND L.MON$VARIABLE_NAME = 'VELKARO_LOCK' "
+    u"AND L.MON$VARIABLE_VALUE = :LOCK)";
 // It returns whether the row is there: without it, no date can be stored.
 inline constexpr std::u16string_view kTakeImportGuardSql =
     u"EXECUTE BLOCK RETURNS (FOUND INTEGER) AS DECLARE I INTEGER; BEGIN FOUND = 0; "

@@ -44,6 +44,18 @@ TEST(CommandLine, TheFirstModeFlagDecidesAndWhatFollowsBelongsToIt) {
         {{"--lastimport", "-v", "-c", "5", "--database-host"},
          {Mode::LastImport, false, {"-v", "-c", "5", "--database-host"}}},
         {{"x", "--lastimport", "--lastimport"}, {Mode::LastImport, false, {"--lastimport"}}},
+        // The instance belongs to every mode, wherever it stands, and its
+        // value is never read as a flag.
+        {{"--instance", "f2"}, {Mode::Import, false, {}, "f2"}},
+        {{"-v", "--instance", "f2", "--check"}, {Mode::Check, true, {}, "f2"}},
+        {{"--instance", "--check"}, {Mode::Import, false, {}, "--check"}},
+        {{"--lastimport", "-w", "3", "--instance", "f2", "-c", "5"},
+         {Mode::LastImport, false, {"-w", "3", "-c", "5"}, "f2"}},
+        {{"--instance", "f2", "--lastimport", "-t", "4"}, {Mode::LastImport, false, {"-t", "4"}, "f2"}},
+        {{"--database-host", "--instance"}, {Mode::DatabaseHost, false, {}, ""}},
+        {{"--instance", "f2", "--instance", "f2"}, {Mode::Import, false, {}, "f2"}},
+        {{"--instance", "f2", "--instance", "f3"}, {Mode::Import, false, {}, "f3", true}},
+        {{"--Instance", "f2", "--instance=f2"}, {Mode::Import, false, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.arguments));
@@ -51,6 +63,8 @@ TEST(CommandLine, TheFirstModeFlagDecidesAndWhatFollowsBelongsToIt) {
         EXPECT_EQ(line.mode, c.expected.mode);
         EXPECT_EQ(line.verbose, c.expected.verbose);
         EXPECT_EQ(line.modeArguments, c.expected.modeArguments);
+        EXPECT_EQ(line.instance, c.expected.instance);
+        EXPECT_EQ(line.instanceRepeated, c.expected.instanceRepeated);
     }
 }
 
