@@ -197,10 +197,10 @@ inline constexpr std::u16string_view kLastImportUsage =
 
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =
-    u"Aufruf: velkaro [-v] [--instance NAME]\n"
-    u"       velkaro --check [--instance NAME]\n"
-    u"       velkaro --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN] [-h | -V] [--instance NAME]\n"
-    u"       velkaro --database-host [--instance NAME]\n"
+    u"Aufruf: velkaro [-v]\n"
+    u"       velkaro --check\n"
+    u"       velkaro --lastimport [-w STUNDEN] [-c STUNDEN] [-t SEKUNDEN] [-h | -V]\n"
+    u"       velkaro --database-host\n"
     u"       velkaro --help | --version\n"
     u"Lädt Kunden- und Fahrzeugdaten aus einer Exportdatei über die Prozeduren\n"
     u"INSERT_KD und INSERT_FZG in eine Firebird-Datenbank.\n"
@@ -212,8 +212,8 @@ inline constexpr std::u16string_view kUsageFormat =
     u"  --database-host\n"
     u"             den Datenbankserver der Einstellungen ausgeben (für velkaro.service)\n"
     u"  --instance NAME\n"
-    u"             einer von mehreren Importen dieses Rechners: Einstellungen im\n"
-    u"             Ordner NAME neben den Einstellungen, eigene Sperre (jeder Modus)\n"
+    u"             in jedem Modus: einer von mehreren Importen dieses Rechners,\n"
+    u"             Einstellungen im Ordner NAME neben den Einstellungen, eigene Sperre\n"
     u"  --help     diese Hilfe\n"
     u"  --version  die Version\n"
     u"Einstellungen: %s\n"
