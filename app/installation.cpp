@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <memory>
 
 #include "app/command_line.h"
 #include "app/settings.h"
@@ -27,6 +29,13 @@ std::string FolderOf(std::string_view path) {
 std::string_view NameOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// realpath(3), or nothing when the path or a part of it does not exist.
+std::optional<std::string> RealPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
 }
 
 // The first line of a small file, or empty.
@@ -70,26 +79,18 @@ InstallationPlace PlaceFor(std::string_view executablePath, std::string_view set
 }
 
 std::string RealSettingsFolder(const std::string& settingsPath) {
-    const std::string own = FolderOf(settingsPath);
+    std::string own = FolderOf(settingsPath);
     struct stat link {};
     if (::lstat(settingsPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return own;
-    char* real = ::realpath(settingsPath.c_str(), nullptr);
-    if (real == nullptr) {
-        // A link to settings not made yet still says where they belong.
-        std::string target(4096, '\0');
-        const ssize_t n = ::readlink(settingsPath.c_str(), target.data(), target.size());
-        if (n <= 0) return own;
-        target.resize(static_cast<std::size_t>(n));
-        if (target.front() != '/') target = own + "/" + target;
-        char* folder = ::realpath(FolderOf(target).c_str(), nullptr);
-        if (folder == nullptr) return own;
-        std::string result(folder);
-        ::free(folder);
-        return result;
-    }
-    const std::string result = FolderOf(real);
-    ::free(real);
-    return result;
+    if (std::optional<std::string> real = RealPath(settingsPath)) return FolderOf(*real);
+    // A link to settings not made yet still says where they belong.
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(settingsPath.c_str(), target.data(), target.size());
+    if (n <= 0) return own;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.front() != '/') target = own + "/" + target;
+    std::optional<std::string> folder = RealPath(FolderOf(target));
+    return folder ? *std::move(folder) : own;
 }
 
 InstallationPlace PlaceOf(const std::string& executablePath, const CommandLine& line) {
