@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/messages.h"
-#include "base/text.h"
 #include "database/call_batch.h"
 #include "database/connection.h"
 #include "database/sql_param.h"
@@ -44,22 +42,20 @@ BatchedCalls::BatchedCalls(CallBatch& customers, CallBatch& vehicles, DatabaseTr
           kMaxGroupBytes / std::max<std::size_t>(customers.MessageLength() + vehicles.MessageLength(), 1), 1,
           kMaxGroupLines)) {}
 
-void BatchedCalls::AddLine(const CallParameters& p, bool hasVin, const std::optional<std::u16string>& customerRefusal,
-                           const std::optional<std::u16string>& vehicleRefusal) {
-    const std::int32_t id = p.id->AsInteger();
-    if (id == 0) return;  // no calls, and the last customer stays
+void BatchedCalls::AddLine(const CallParameters& p, LineRecord record) {
+    if (!record.MakesCalls()) return;
     Line line;
-    line.id = id;
     line.idText = p.id->AsText();
     line.kdidText = p.kdid->AsText();
-    line.hasVin = hasVin;
-    line.customerRefusal = customerRefusal;
-    line.vehicleRefusal = vehicleRefusal;
-    if (!customerRefusal) line.customerMessage = customers_.TakeMessage();
-    if (hasVin) {
+    // Whether its customer call is due depends on the outcomes of the calls
+    // before it: the group settles that.
+    if (!record.customerRefusal) line.customerMessage = customers_.TakeMessage();
+    const DueCall vehicle = record.VehicleCall();
+    if (vehicle.due) {
         line.vin = p.fgstt1->AsText() + p.fgstt2->AsText();
-        if (!vehicleRefusal) line.vehicleMessage = vehicles_.TakeMessage();
+        if (vehicle.Made()) line.vehicleMessage = vehicles_.TakeMessage();
     }
+    line.record = std::move(record);
     lines_.push_back(std::move(line));
     if (lines_.size() >= maxLines_) Flush();
 }
@@ -82,17 +78,17 @@ void BatchedCalls::RunGroup() {
     std::unordered_map<std::int32_t, std::size_t> latest;
     while (next < lines_.size()) {
         Line& first = lines_[next];
-        if (refused && first.id == *refused) {
+        if (refused && first.record.customer == *refused) {
             // Its retry, after every vehicle before it.
-            if (!first.customerRefusal) {
+            if (!first.record.customerRefusal) {
                 CallVehicles(vehiclesSent, next);
                 vehiclesSent = next;
             }
             if (CallCustomerAlone(first)) {
-                last = first.id;
+                last = first.record.customer;
                 refused.reset();
             }
-            latest[first.id] = next;
+            latest[first.record.customer] = next;
             ++next;
             continue;
         }
@@ -107,21 +103,23 @@ void BatchedCalls::RunGroup() {
         bool full = false;
         for (; stop < lines_.size(); ++stop) {
             const Line& line = lines_[stop];
-            if (!assumed || line.id != *assumed) {
+            const std::int32_t id = line.record.customer;
+            const DueCall customer = line.record.CustomerCall(assumed);
+            if (customer.due) {
                 if (calls.size() == customerBatch_) {
                     full = true;
                     break;
                 }
-                const auto earlier = latest.find(line.id);
-                if (scanned.contains(line.id) || (earlier != latest.end() && earlier->second >= vehiclesSent)) {
+                const auto earlier = latest.find(id);
+                if (scanned.contains(id) || (earlier != latest.end() && earlier->second >= vehiclesSent)) {
                     vehiclesFirst = true;
                     break;
                 }
-                if (line.customerRefusal) break;
+                if (customer.refusal) break;
                 calls.push_back(stop);
-                assumed = line.id;
+                assumed = id;
             }
-            scanned.insert(line.id);
+            scanned.insert(id);
         }
         std::size_t settled = stop;
         if (!calls.empty()) {
@@ -136,14 +134,14 @@ void BatchedCalls::RunGroup() {
                 Line& line = lines_[calls[k]];
                 line.customerCalled = true;
                 if (!executed.outcomes[k]) {
-                    last = line.id;
+                    last = line.record.customer;
                     refused.reset();
                     ++counters_.customers;
                     ++acceptedSinceStop_;
                 } else {
                     line.customerError = executed.outcomes[k]->Message();
                     ++counters_.errors;
-                    refused = line.id;
+                    refused = line.record.customer;
                     settled = calls[k] + 1;
                     break;
                 }
@@ -156,11 +154,11 @@ void BatchedCalls::RunGroup() {
         }
         if (settled == stop && stop < lines_.size() && !vehiclesFirst && !full) {
             // Refused as the database's refusal would be, without the call.
-            refused = lines_[stop].id;
+            refused = lines_[stop].record.customer;
             CallCustomerAlone(lines_[stop]);
             settled = stop + 1;
         }
-        for (std::size_t i = next; i < settled; ++i) latest[lines_[i].id] = i;
+        for (std::size_t i = next; i < settled; ++i) latest[lines_[i].record.customer] = i;
         next = settled;
         if (vehiclesFirst && settled == stop) {
             CallVehicles(vehiclesSent, next);
@@ -183,7 +181,7 @@ void BatchedCalls::ShrinkAfterStop() {
 
 bool BatchedCalls::CallCustomerAlone(Line& line) {
     line.customerCalled = true;
-    std::optional<std::u16string> error = line.customerRefusal;
+    std::optional<std::u16string> error = line.record.customerRefusal;
     if (!error) {
         if (const std::optional<DatabaseError> failure = customers_.ExecuteOne(line.customerMessage))
             error = failure->Message();
@@ -203,9 +201,10 @@ void BatchedCalls::CallVehicles(std::size_t begin, std::size_t end) {
     std::vector<Line*> called;
     for (std::size_t i = begin; i < end; ++i) {
         Line& line = lines_[i];
-        if (!line.hasVin) continue;
-        if (line.vehicleRefusal) {
-            line.vehicleError = line.vehicleRefusal;
+        DueCall vehicle = line.record.VehicleCall();
+        if (!vehicle.due) continue;
+        if (vehicle.refusal) {
+            line.vehicleError = std::move(vehicle.refusal);
             ++counters_.errors;
             continue;
         }
@@ -258,16 +257,12 @@ bool BatchedCalls::ExecuteVehicles(const std::vector<Line*>& called) {
 void BatchedCalls::PrintGroup() {
     for (const Line& line : lines_) {
         if (line.customerCalled) {
-            if (verbose_) print_(std::u16string(messages::kImportCustomer) + line.idText, LineLevel::Info);
-            if (line.customerError)
-                print_(FormatText(messages::kCustomerErrorFormat, {line.idText, *line.customerError}),
-                       LineLevel::Warning);
+            if (verbose_) print_(CustomerProgressLine(line.idText), LineLevel::Info);
+            if (line.customerError) print_(CustomerErrorLine(line.idText, *line.customerError), LineLevel::Warning);
         }
-        if (line.hasVin) {
-            if (verbose_) print_(std::u16string(messages::kImportVehicle) + line.vin, LineLevel::Info);
-            if (line.vehicleError)
-                print_(FormatText(messages::kVehicleErrorFormat, {line.kdidText, *line.vehicleError}),
-                       LineLevel::Warning);
+        if (line.record.VehicleCall().due) {
+            if (verbose_) print_(VehicleProgressLine(line.vin), LineLevel::Info);
+            if (line.vehicleError) print_(VehicleErrorLine(line.kdidText, *line.vehicleError), LineLevel::Warning);
         }
     }
 }

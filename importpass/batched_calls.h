@@ -30,6 +30,7 @@
 #include "base/line_level.h"
 #include "database/database_error.h"
 #include "importpass/procedure_calls.h"
+#include "importpass/record_rules.h"
 
 namespace velkaro {
 
@@ -48,24 +49,19 @@ public:
                  std::function<void(std::u16string_view, LineLevel)> print, ImportCounters& counters,
                  std::optional<std::int32_t>& lastCustomer);
 
-    // The line whose values the parameters hold now; a refusal is known
-    // before the call (a text the connection cannot carry), and that call is
-    // not made.
-    void AddLine(const CallParameters& p, bool hasVin, const std::optional<std::u16string>& customerRefusal,
-                 const std::optional<std::u16string>& vehicleRefusal);
+    // The line whose values the parameters hold now, as the record rules
+    // see it (record_rules.h).
+    void AddLine(const CallParameters& p, LineRecord record);
     // Makes, commits and prints the calls of the lines added so far. A
     // failure of the database as a whole is thrown; the group is then lost.
     void Flush();
 
 private:
     struct Line {
-        std::int32_t id = 0;
+        LineRecord record;
         std::u16string idText;
         std::u16string kdidText;
         std::u16string vin;
-        bool hasVin = false;
-        std::optional<std::u16string> customerRefusal;
-        std::optional<std::u16string> vehicleRefusal;
         std::string customerMessage;
         std::string vehicleMessage;
         // What one at a time made and met.

@@ -14,6 +14,7 @@
 #include "importfile/import_file_reader.h"
 #include "importpass/line_binder.h"
 #include "importpass/procedure_calls.h"
+#include "importpass/record_rules.h"
 
 namespace velkaro {
 namespace {
@@ -46,8 +47,7 @@ public:
     }
 
 private:
-    // As the run: a line without a customer number is passed over, a
-    // customer is called when its number changes, a vehicle for a VIN.
+    // By the run's record rules (record_rules.h).
     void Bind(std::u16string_view line) {
         try {
             binder_->BindLine(line);
@@ -57,35 +57,30 @@ private:
             return;
         }
         const int number = result_.lines + 1;
-        const std::int32_t id = params_->id->AsInteger();
-        if (id == 0) {
+        const LineRecord record = binder_->Record();
+        if (!record.MakesCalls()) {
             if (HoldsData(line)) result_.skipped.Add(number);
             return;
         }
-        std::optional<std::u16string> refusal;
-        bool customerSent = false;
-        if (!lastCustomer_ || id != *lastCustomer_) {
+        // A call that is made is taken as accepted: the survey cannot know the database's answer.
+        const DueCall customer = record.CustomerCall(lastCustomer_);
+        if (customer.due) {
             ++result_.customers;
-            if (binder_->CustomerRefusal()) {
-                refusal = binder_->CustomerRefusal();
-            } else {
-                lastCustomer_ = id;
-                customerSent = true;
-            }
+            if (customer.Made()) lastCustomer_ = record.customer;
         }
-        bool vehicleSent = false;
-        if (binder_->LineHasVin()) {
+        const DueCall vehicle = record.VehicleCall();
+        if (vehicle.due) {
             NoteVehicle(number);
             ++result_.vehicles;
-            if (!refusal && binder_->VehicleRefusal()) refusal = binder_->VehicleRefusal();
-            vehicleSent = !binder_->VehicleRefusal();
         }
         // Only what the calls send is stored: a repeated customer's fields,
         // unmapped columns and text beyond an input's length are not.
-        if (controlLetters_ && ((customerSent && SendsControlLetter(kCustomerCallMarkers)) ||
-                                (vehicleSent && SendsControlLetter(kVehicleCallMarkers))))
+        if (controlLetters_ && ((customer.Made() && SendsControlLetter(kCustomerCallMarkers)) ||
+                                (vehicle.Made() && SendsControlLetter(kVehicleCallMarkers))))
             result_.controlLetters.Add(number);
-        if (refusal) Refuse(*refusal, false, result_.lines + 1);
+        // One refused line, however many of its calls are refused.
+        const std::optional<std::u16string>& refusal = customer.refusal ? customer.refusal : vehicle.refusal;
+        if (refusal) Refuse(*refusal, false, number);
     }
 
     void NoteVehicle(int number) {

@@ -17,6 +17,7 @@
 #include "importpass/input_charsets.h"
 #include "importpass/line_binder.h"
 #include "importpass/procedure_calls.h"
+#include "importpass/record_rules.h"
 
 namespace velkaro {
 namespace {
@@ -126,28 +127,25 @@ void ImportPass::CallInBatches(ImportFileReader& reader, LineBinder& binder, con
             calls.Flush();
             throw;
         }
-        calls.AddLine(params, binder.LineHasVin(), binder.CustomerRefusal(), binder.VehicleRefusal());
+        calls.AddLine(params, binder.Record());
     }
     calls.Flush();
 }
 
-// The customer number compared and the texts printed are read back from the
-// parameters on purpose, not from the line: the parameter's declared type
-// decides them (a number the procedure takes as text, say), as it decides
-// what the database receives.
+// The texts printed are read back from the parameters on purpose, not from
+// the line: the parameter's declared type decides them, as it decides what
+// the database receives.
 void ImportPass::FinishLine(const CallParameters& p, const LineBinder& binder) {
-    const std::int32_t id = p.id->AsInteger();
-    if (id == 0) return;
-    if (!lastCustomer_ || id != *lastCustomer_) CallCustomer(p, id, binder.CustomerRefusal());
-    // A VIN whose key is 0 is still a vehicle: the database decides on it.
-    if (binder.LineHasVin()) CallVehicle(p, binder.VehicleRefusal());
+    const LineRecord record = binder.Record();
+    const DueCall customer = record.CustomerCall(lastCustomer_);
+    if (customer.due) CallCustomer(p, record.customer, customer.refusal);
+    const DueCall vehicle = record.VehicleCall();
+    if (vehicle.due) CallVehicle(p, vehicle.refusal);
 }
 
-// A refusal known before the call (a text the connection cannot carry) is
-// the record's error as the database's would be; the call is not made.
 void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id, const std::optional<std::u16string>& refusal) {
     try {
-        if (inputs_.verbose) Print(std::u16string(messages::kImportCustomer) + p.id->AsText());
+        if (inputs_.verbose) Print(CustomerProgressLine(p.id->AsText()));
         if (refusal) throw Failure(*refusal);
         customer_.Execute();
         lastCustomer_ = id;
@@ -155,20 +153,20 @@ void ImportPass::CallCustomer(const CallParameters& p, std::int32_t id, const st
     } catch (const Failure& failure) {
         if (failure.PoisonsSession()) throw;  // no record error: every later call would fail too
         ++counters_.errors;
-        Print(FormatText(messages::kCustomerErrorFormat, {p.id->AsText(), failure.Message()}), LineLevel::Warning);
+        Print(CustomerErrorLine(p.id->AsText(), failure.Message()), LineLevel::Warning);
     }
 }
 
 void ImportPass::CallVehicle(const CallParameters& p, const std::optional<std::u16string>& refusal) {
     try {
-        if (inputs_.verbose) Print(std::u16string(messages::kImportVehicle) + p.fgstt1->AsText() + p.fgstt2->AsText());
+        if (inputs_.verbose) Print(VehicleProgressLine(p.fgstt1->AsText() + p.fgstt2->AsText()));
         if (refusal) throw Failure(*refusal);
         vehicle_.Execute();
         ++counters_.vehicles;
     } catch (const Failure& failure) {
         if (failure.PoisonsSession()) throw;
         ++counters_.errors;
-        Print(FormatText(messages::kVehicleErrorFormat, {p.kdid->AsText(), failure.Message()}), LineLevel::Warning);
+        Print(VehicleErrorLine(p.kdid->AsText(), failure.Message()), LineLevel::Warning);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "importfile/date_reading.h"
 #include "importfile/line_splitter.h"
 #include "importpass/procedure_calls.h"
+#include "importpass/record_rules.h"
 
 namespace velkaro {
 
@@ -40,6 +41,11 @@ public:
     // stored without a word.
     const std::optional<std::u16string>& CustomerRefusal() const { return customerRefusal_; }
     const std::optional<std::u16string>& VehicleRefusal() const { return vehicleRefusal_; }
+    // The line for the record rules, its customer number read back from the
+    // customer parameter: the parameter's declared type decides it (a number
+    // the procedure takes as text, say), as it decides what the database
+    // receives.
+    LineRecord Record() const { return {params_.id->AsInteger(), lineHasVin_, customerRefusal_, vehicleRefusal_}; }
 
 private:
     void Route(ImportField field, std::u16string_view text);
