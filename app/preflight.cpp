@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "app/console.h"
-#include "app/import_file_check.h"
 #include "app/run.h"
 #include "app/session_setup.h"
 #include "app/settings.h"
@@ -20,6 +19,8 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
+#include "importfile/export_opening.h"
+#include "importfile/import_file_check.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/batched_calls.h"
 #include "importpass/database_contract.h"
@@ -192,38 +193,47 @@ private:
         Line(s.password.empty() ? messages::kCheckPasswordMissing : messages::kCheckPasswordSet);
     }
 
+    // Each step's finding as the run's opening makes it.
+    class OpeningSteps : public ExportOpeningSteps {
+    public:
+        OpeningSteps(Preflight& check, HeaderVocabulary vocabulary) : check_(check), vocabulary_(vocabulary) {}
+
+        void Dated(const struct stat& status, const ImportFileDate& date) override {
+            check_.Line(FormatText(messages::kCheckSizeFormat, {DecimalText(static_cast<long long>(status.st_size))}));
+            check_.Line(FormatText(messages::kCheckDateFormat, {DateTimeText(date.date)}));
+        }
+        void CharsetDecided(ExportCharset charset, const CharsetDecision& decision) override {
+            check_.Line(FormatText(messages::kCheckCharsetFormat,
+                                   {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
+            check_.Line(DecisionText(decision));
+        }
+        bool Mapped(std::u16string_view header, const ColumnMap& map) override {
+            return check_.CheckHeader(header, map, vocabulary_);
+        }
+
+    private:
+        Preflight& check_;
+        HeaderVocabulary vocabulary_;
+    };
+
     // As a run opens it: the type, the date, the character set and the
     // header; the columns of the header when every field has one.
     std::optional<ColumnMap> OpenExport(const Settings& settings, ImportFileReader& reader) {
         Line(FormatText(messages::kCheckExportFormat, {settings.importFileName}));
         try {
-            CheckImportFileExists(settings.importFileName);
-            reader.Open(settings.importFileName);
-            const struct stat status = reader.Status();
-            const ImportFileDate fileDate = TakeFileDate(status);
-            reader.ExpectUnchanged(fileDate.stamp);
-            Line(FormatText(messages::kCheckSizeFormat, {DecimalText(static_cast<long long>(status.st_size))}));
-            Line(FormatText(messages::kCheckDateFormat, {DateTimeText(fileDate.date)}));
-            const ExportCharset charset = reader.DecideCharset(settings.exportCharset);
-            Line(FormatText(messages::kCheckCharsetFormat,
-                            {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
-            Line(DecisionText(reader.Decision()));
-            const std::u16string header(reader.ReadLine());
-            std::optional<ColumnMap> columns = CheckHeader(header, settings.vocabulary);
-            if (columns) {
-                reader.RequireDataLine();
-                reader.KeepColumns(LastMappedColumn(*columns));
-            }
-            return columns;
+            OpeningSteps steps(*this, settings.vocabulary);
+            return velkaro::OpenExport(reader, settings.importFileName, settings.exportCharset, settings.vocabulary,
+                                       steps)
+                .columns;
         } catch (const Failure& failure) {
             Problem(failure.Message());
             return std::nullopt;
         }
     }
 
-    std::optional<ColumnMap> CheckHeader(std::u16string_view header, HeaderVocabulary vocabulary) {
+    // Whether every field has its column; the missing ones are a problem.
+    bool CheckHeader(std::u16string_view header, const ColumnMap& map, HeaderVocabulary vocabulary) {
         Line(FormatText(messages::kCheckHeaderFormat, {VocabularyName(vocabulary)}));
-        const ColumnMap map = BuildColumnMap(header, vocabulary);
         const auto& names = HeaderNames(vocabulary);
         std::u16string found;
         std::u16string missing;
@@ -234,7 +244,7 @@ private:
             if (map[field] != 0) list += u"=" + DecimalText(map[field]);
         }
         if (!found.empty()) Line(FormatText(messages::kCheckColumnsFormat, {found}));
-        if (missing.empty()) return map;
+        if (missing.empty()) return true;
         Problem(FormatText(messages::kCheckHeaderMissingFormat, {VocabularyName(vocabulary), missing}));
         // The usual cause: DateiFormat does not name the export's vocabulary.
         for (const HeaderVocabulary other :
@@ -246,7 +256,7 @@ private:
         }
         // Another: names written "KDNR";"NAME";... match none of the fields.
         if (header.starts_with(u'"')) Line(messages::kCheckHeaderQuoted);
-        return std::nullopt;
+        return false;
     }
 
     // Attaches, reports what the attachment is and the database's contract,

@@ -8,7 +8,6 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/database_host.h"
-#include "app/import_file_check.h"
 #include "app/installation.h"
 #include "app/lastimport_check.h"
 #include "app/preflight.h"
@@ -26,6 +25,7 @@
 #include "database/database_error.h"
 #include "database/sql_statement.h"
 #include "importfile/column_map.h"
+#include "importfile/export_opening.h"
 #include "importfile/import_file_reader.h"
 #include "importpass/import_guard.h"
 #include "importpass/import_pass.h"
@@ -141,20 +141,12 @@ int RunImport(const RunEnvironment& env, bool verbose, const InstallationPlace& 
 
         // Opened once, before anything is marked: the run imports this file
         // whole and stores its date, whatever is renamed into its place.
-        CheckImportFileExists(settings.importFileName);
         ImportFileReader reader;
-        reader.Open(settings.importFileName);
-        const ImportFileDate fileDate = TakeFileDate(reader.Status());
-        reader.ExpectUnchanged(fileDate.stamp);
-        // An export that cannot be imported at all (not valid in its
-        // character set, empty, a line over the limit, a header that lacks a
-        // field, no data line) ends the run before anything is marked; so is
-        // its character set decided.
-        reader.DecideCharset(settings.exportCharset);
-        const ColumnMap columns = BuildColumnMap(reader.ReadLine(), settings.vocabulary);
-        CheckColumnMap(columns);
-        reader.RequireDataLine();
-        reader.KeepColumns(LastMappedColumn(columns));
+        ExportOpeningSteps steps;
+        const OpenedExport opened =
+            OpenExport(reader, settings.importFileName, settings.exportCharset, settings.vocabulary, steps);
+        const ColumnMap& columns = *opened.columns;
+        const ImportFileDate& fileDate = opened.fileDate;
         if (verbose) console.WriteLine(messages::kConnecting);
 
         SqlStatement customerStatement;

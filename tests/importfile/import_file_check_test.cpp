@@ -1,4 +1,4 @@
-#include "app/import_file_check.h"
+#include "importfile/import_file_check.h"
 
 #include <gtest/gtest.h>
 
