@@ -4,6 +4,7 @@
 #include "app/run.h"
 #include "app/settings.h"
 #include "base/failure.h"
+#include "base/messages.h"
 #include "database/attach_parameters.h"
 
 namespace velkaro {
@@ -17,7 +18,7 @@ int RunDatabaseHost(const RunEnvironment& env, const std::string& settingsPath) 
         return 1;
     }
     const std::u16string host = AttachHost(AttachString(settings.server, settings.databasePath));
-    env.console->WriteLine(host.empty() ? u"localhost" : host);
+    env.console->WriteLine(host.empty() ? messages::kLocalHost : host);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "database/database_error.h"
 #include "database/sql_param.h"
 #include "database/sql_statement.h"
+#include "importpass/procedure_calls.h"
 
 namespace velkaro {
 namespace {
@@ -64,6 +65,10 @@ void Emit(const std::string& text) {
     }
 }
 
+void EmitUnknown(std::string_view reason) {
+    Emit(Ascii(FormatText(messages::kPluginUnknownFormat, {AsciiToText(reason)})));
+}
+
 // The verdict's exit code once its line is out.
 std::atomic<int> printedVerdict{-1};
 
@@ -71,7 +76,7 @@ std::atomic<int> printedVerdict{-1};
 [[noreturn]] void EndUnknown(const std::string& reason) {
     const int printed = printedVerdict.load();
     if (printed >= 0) _exit(printed);
-    Emit("VELKARO UNKNOWN - " + reason);
+    EmitUnknown(reason);
     _exit(kUnknown);
 }
 
@@ -108,30 +113,33 @@ LastImportRequest ParseLastImportArguments(const std::vector<std::string>& argum
         if (option == "-w" || option == "--warning") target = &request.warnHours;
         if (option == "-c" || option == "--critical") target = &request.critHours;
         if (option == "-t" || option == "--timeout") target = &request.timeoutSeconds;
-        if (target == nullptr) throw Failure(u"unknown argument " + DecodeUtf8OrWindows1252(option));
-        if (i + 1 >= arguments.size()) throw Failure(DecodeUtf8OrWindows1252(option) + u" needs a value");
+        const std::u16string name = DecodeUtf8OrWindows1252(option);
+        if (target == nullptr) throw Failure(FormatText(messages::kPluginUnknownArgumentFormat, {name}));
+        if (i + 1 >= arguments.size()) throw Failure(FormatText(messages::kPluginNeedsValueFormat, {name}));
         const std::optional<int> value = WholeNumber(arguments[++i]);
         if (!value || (target == &request.timeoutSeconds && *value == 0))
-            throw Failure(DecodeUtf8OrWindows1252(option) + u" takes a whole number, not '" +
-                          DecodeUtf8OrWindows1252(arguments[i]) + u"'");
+            throw Failure(
+                FormatText(messages::kPluginNotWholeNumberFormat, {name, DecodeUtf8OrWindows1252(arguments[i])}));
         *target = *value;
     }
-    if (request.warnHours > request.critHours) throw Failure(u"the warning limit -w is above the critical one -c");
+    if (request.warnHours > request.critHours) throw Failure(messages::kPluginWarningAboveCritical);
     return request;
 }
 
 PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const LastImportRequest& request) {
-    if (!age) return {2, "VELKARO CRITICAL - no import stored yet"};
+    if (!age) return {2, Ascii(messages::kPluginNeverStored)};
     // A clock set back, or a date written by another machine: no age to judge.
-    if (age->count() < -300) return {kUnknown, "VELKARO UNKNOWN - the last import lies in the future"};
+    if (age->count() < -300)
+        return {kUnknown, Ascii(FormatText(messages::kPluginUnknownFormat, {messages::kPluginInTheFuture}))};
     const long long seconds = std::max<long long>(age->count(), 0);
     const long long warn = request.warnHours * 3600LL;
     const long long crit = request.critHours * 3600LL;
     const int code = seconds >= crit ? 2 : seconds >= warn ? 1 : 0;
-    static const char* const kStates[] = {"OK", "WARNING", "CRITICAL"};
-    return {code, std::string("VELKARO ") + kStates[code] + " - last import " + std::to_string(seconds / 3600) +
-                      " h ago | age=" + std::to_string(seconds) + "s;" + std::to_string(warn) + ";" +
-                      std::to_string(crit) + ";0"};
+    static constexpr std::u16string_view kStates[] = {messages::kPluginOk, messages::kPluginWarning,
+                                                      messages::kPluginCritical};
+    return {code, Ascii(FormatText(messages::kPluginVerdictFormat,
+                                   {kStates[code], DecimalText(seconds / 3600), DecimalText(seconds), DecimalText(warn),
+                                    DecimalText(crit)}))};
 }
 
 int ReportLastImportUnknown(std::u16string_view reason) {
@@ -142,12 +150,13 @@ int ReportLastImportUnknown(std::u16string_view reason) {
 int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>& arguments,
                        const std::string& settingsPath) {
     // Monitoring reads a stopped check as unknown, not as the run's warning.
-    EndStopSignalsWith([](std::u16string_view name) { EndUnknown("stopped by " + Ascii(name)); });
+    EndStopSignalsWith(
+        [](std::u16string_view name) { EndUnknown(Ascii(FormatText(messages::kPluginStoppedFormat, {name}))); });
     LastImportRequest request;
     try {
         request = ParseLastImportArguments(arguments);
     } catch (const Failure& failure) {
-        Emit("VELKARO UNKNOWN - " + OneLine(failure.Message()));
+        EmitUnknown(OneLine(failure.Message()));
         Emit(Ascii(messages::kLastImportUsage));
         return kUnknown;
     }
@@ -162,7 +171,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>
 
     // The whole check within -t, and each server call too.
     const int limit = request.timeoutSeconds;
-    const std::string late = "no answer from the database server within " + std::to_string(limit) + " s";
+    const std::string late = Ascii(FormatText(messages::kPluginNoAnswerFormat, {DecimalText(limit)}));
     try {
         std::thread([limit, late] {
             std::this_thread::sleep_for(std::chrono::seconds(limit));
@@ -185,7 +194,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>
         connection.Open();
         SqlStatement statement;
         statement.Bind(connection, look);
-        statement.SetSql(u"SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1");
+        statement.SetSql(kReadImportDateSql);
         statement.Execute();
         const bool found = statement.Fetch();
         const std::optional<LocalDateTime> stored = found ? statement.Column(0).AsDateTime() : std::nullopt;
@@ -195,7 +204,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>
         look.Rollback();
         connection.Close();
         if (!found) {
-            Emit("VELKARO UNKNOWN - no row ID = 1 in EINSTELLUNGEN");
+            EmitUnknown(Ascii(messages::kPluginNoSettingsRow));
             return kUnknown;
         }
         const PluginVerdict verdict =
@@ -205,7 +214,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>
         return verdict.exitCode;
     } catch (const std::exception& failure) {
         const auto* known = dynamic_cast<const Failure*>(&failure);
-        Emit("VELKARO UNKNOWN - " + (known ? OneLine(known->Message()) : std::string(failure.what())));
+        EmitUnknown(known ? OneLine(known->Message()) : std::string(failure.what()));
         return kUnknown;
     }
 }

@@ -203,8 +203,9 @@ private:
             check_.Line(FormatText(messages::kCheckDateFormat, {DateTimeText(date.date)}));
         }
         void CharsetDecided(ExportCharset charset, const CharsetDecision& decision) override {
-            check_.Line(FormatText(messages::kCheckCharsetFormat,
-                                   {charset == ExportCharset::Utf8 ? u"UTF-8" : u"Windows-1252"}));
+            check_.Line(FormatText(
+                messages::kCheckCharsetFormat,
+                {charset == ExportCharset::Utf8 ? messages::kCheckCharsetUtf8 : messages::kCheckCharsetWindows1252}));
             check_.Line(DecisionText(decision));
         }
         bool Mapped(std::u16string_view header, const ColumnMap& map) override {
@@ -279,7 +280,8 @@ private:
             statement.Bind(connection, look);
             const AttachmentFacts facts = ReadAttachmentFacts(statement);
             Line(FormatText(messages::kCheckServerFormat, {facts.serverVersion}));
-            Line(FormatText(messages::kCheckWireEncryptedFormat, {facts.wireEncrypted == u"TRUE" ? u"ja" : u"nein"}));
+            Line(FormatText(messages::kCheckWireEncryptedFormat,
+                            {facts.wireEncrypted == u"TRUE" ? messages::kCheckYes : messages::kCheckNo}));
             Line(FormatText(messages::kCheckConnectionCharsetFormat, {facts.connectionCharset, facts.databaseCharset}));
             databaseCharset_ = facts.databaseCharset;
             for (const ContractFinding& finding : CheckDatabaseContract(statement)) {
@@ -306,7 +308,7 @@ private:
             if (settings.commit == CommitMode::Batch &&
                 (!CallBatch::Open(customerCall, look, AfterFailure::Stop, kMaxGroupLines) ||
                  !CallBatch::Open(vehicleCall, look, AfterFailure::Continue, kMaxGroupLines)))
-                Line(u"  " + std::u16string(messages::kNoBatches));
+                Line(FormatText(messages::kCheckNoBatchesFormat, {messages::kNoBatches}));
         } catch (const DatabaseError& failure) {
             params.reset();
             if (found.find(failure.Message()) == std::u16string::npos) Problem(failure.Message());

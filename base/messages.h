@@ -107,6 +107,10 @@ inline constexpr std::u16string_view kCheckExportFormat = u"Importdatei: %s";
 inline constexpr std::u16string_view kCheckSizeFormat = u"  Größe: %d Bytes";
 inline constexpr std::u16string_view kCheckDateFormat = u"  Importdatum: %s";
 inline constexpr std::u16string_view kCheckCharsetFormat = u"  Zeichensatz: %s";
+inline constexpr std::u16string_view kCheckCharsetUtf8 = u"UTF-8";
+inline constexpr std::u16string_view kCheckCharsetWindows1252 = u"Windows-1252";
+// A run's -v line, as --check shows it among the database's findings.
+inline constexpr std::u16string_view kCheckNoBatchesFormat = u"  %s";
 // Which rule decided the export's character set; %d the line it decided from.
 inline constexpr std::u16string_view kCheckCharsetBySetting = u"  entschieden durch: DateiZeichensatz";
 inline constexpr std::u16string_view kCheckCharsetByMark = u"  entschieden durch: Byte-Order-Mark (AUTO)";
@@ -143,6 +147,10 @@ inline constexpr std::u16string_view kCheckTableMissingFormat = u"Tabelle %s feh
 inline constexpr std::u16string_view kCheckColumnMissingFormat = u"Spalte %s fehlt in der Tabelle %s";
 inline constexpr std::u16string_view kCheckSettingsRowFormat =
     u"  EINSTELLUNGEN, Zeile ID = 1: vorhanden, LASTIMPORT %s";
+// A LASTIMPORT that holds no date.
+inline constexpr std::u16string_view kCheckEmptyValue = u"leer";
+inline constexpr std::u16string_view kCheckYes = u"ja";
+inline constexpr std::u16string_view kCheckNo = u"nein";
 inline constexpr std::u16string_view kCheckProcedureMissingFormat = u"Prozedur %s fehlt";
 inline constexpr std::u16string_view kCheckProcedureInputsFormat =
     u"Prozedur %s hat %d Eingabeparameter, velkaro sendet %d";
@@ -183,6 +191,25 @@ inline constexpr std::u16string_view kCheckFailedFormat = u"Prüfung nicht besta
 inline constexpr std::u16string_view kCheckFailedRefusalsFormat =
     u"Prüfung nicht bestanden: %d Fehler; der Import lehnt %d Zeile(n) vor dem Aufruf ab und speichert kein "
     u"Importdatum";
+
+// --lastimport's lines, in ASCII: the verdict first, then its detail.
+// --database-host's answer where the settings name no server.
+inline constexpr std::u16string_view kLocalHost = u"localhost";
+
+inline constexpr std::u16string_view kPluginUnknownFormat = u"VELKARO UNKNOWN - %s";
+inline constexpr std::u16string_view kPluginVerdictFormat = u"VELKARO %s - last import %d h ago | age=%ds;%d;%d;0";
+inline constexpr std::u16string_view kPluginOk = u"OK";
+inline constexpr std::u16string_view kPluginWarning = u"WARNING";
+inline constexpr std::u16string_view kPluginCritical = u"CRITICAL";
+inline constexpr std::u16string_view kPluginNeverStored = u"VELKARO CRITICAL - no import stored yet";
+inline constexpr std::u16string_view kPluginInTheFuture = u"the last import lies in the future";
+inline constexpr std::u16string_view kPluginNoSettingsRow = u"no row ID = 1 in EINSTELLUNGEN";
+inline constexpr std::u16string_view kPluginStoppedFormat = u"stopped by %s";
+inline constexpr std::u16string_view kPluginNoAnswerFormat = u"no answer from the database server within %d s";
+inline constexpr std::u16string_view kPluginUnknownArgumentFormat = u"unknown argument %s";
+inline constexpr std::u16string_view kPluginNeedsValueFormat = u"%s needs a value";
+inline constexpr std::u16string_view kPluginNotWholeNumberFormat = u"%s takes a whole number, not '%s'";
+inline constexpr std::u16string_view kPluginWarningAboveCritical = u"the warning limit -w is above the critical one -c";
 
 // velkaro --lastimport -h, in ASCII: monitoring systems show it as it is.
 inline constexpr std::u16string_view kLastImportUsage =

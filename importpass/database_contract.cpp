@@ -117,7 +117,7 @@ private:
         }
         std::u16string last;
         try {
-            look_.SetSql(u"SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1");
+            look_.SetSql(kReadImportDateSql);
             look_.Execute();
             if (look_.Fetch() && !look_.Column(0).IsNull()) last = look_.Column(0).AsText();
             while (look_.Fetch()) {
@@ -125,7 +125,8 @@ private:
         } catch (const DatabaseError& failure) {
             if (failure.PoisonsSession()) throw;
         }
-        Found(FormatText(messages::kCheckSettingsRowFormat, {last.empty() ? std::u16string(u"leer") : last}));
+        Found(FormatText(messages::kCheckSettingsRowFormat,
+                         {last.empty() ? std::u16string(messages::kCheckEmptyValue) : last}));
     }
 
     void CheckProcedure(const Procedure& procedure) {

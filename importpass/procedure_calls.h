@@ -76,6 +76,8 @@ inline constexpr std::array<MarkerSlot, 8> kVehicleCallMarkers = {{
 inline constexpr std::u16string_view kMarkCustomersSql = u"UPDATE KUNDEN set INAS400='N'";
 inline constexpr std::u16string_view kMarkVehiclesSql = u"UPDATE FZG set INAS400='N'";
 inline constexpr std::u16string_view kStoreImportDateSql = u"UPDATE EINSTELLUNGEN SET LASTIMPORT=:Datum WHERE ID=1";
+// --lastimport's answer and --check's look at the row.
+inline constexpr std::u16string_view kReadImportDateSql = u"SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1";
 
 // The guard (import_guard.h). Each attachment names its installation in a
 // context variable, which the monitoring tables show to every attachment of
