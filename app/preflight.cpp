@@ -240,9 +240,9 @@ private:
         std::u16string missing;
         for (std::size_t field = 0; field < kImportFieldCount; ++field) {
             std::u16string& list = map[field] != 0 ? found : missing;
-            if (!list.empty()) list += u", ";
-            list += names[field];
-            if (map[field] != 0) list += u"=" + DecimalText(map[field]);
+            if (!list.empty()) list += messages::kCheckListSeparator;
+            list += map[field] != 0 ? FormatText(messages::kCheckColumnFormat, {names[field], DecimalText(map[field])})
+                                    : std::u16string(names[field]);
         }
         if (!found.empty()) Line(FormatText(messages::kCheckColumnsFormat, {found}));
         if (missing.empty()) return true;
@@ -265,7 +265,7 @@ private:
     // is no attachment to close.
     bool CheckDatabase(const Settings& settings, DatabaseConnection& connection, DatabaseTransaction& look,
                        SqlStatement& customerCall, SqlStatement& vehicleCall, std::optional<CallParameters>& params) {
-        Line(FormatText(messages::kCheckDatabaseFormat, {settings.server + u":" + settings.databasePath}));
+        Line(FormatText(messages::kCheckDatabaseFormat, {settings.server, settings.databasePath}));
         try {
             connection.Open();
         } catch (const Failure& failure) {
@@ -375,7 +375,10 @@ private:
     void Note(std::u16string_view text, const LineCount& lines) {
         if (lines.count == 0) return;
         std::u16string first;
-        for (const int line : lines.first) first += (first.empty() ? u"" : u", ") + DecimalText(line);
+        for (const int line : lines.first) {
+            if (!first.empty()) first += messages::kCheckListSeparator;
+            first += DecimalText(line);
+        }
         Line(FormatText(messages::kCheckNoteFormat, {text, DecimalText(lines.count), first}));
     }
 

@@ -201,7 +201,9 @@ int Run(const RunEnvironment& env) {
     const std::string& settingsPath = place.settingsPath;
     switch (line.mode) {
         case Mode::Help:
-            env.console->WriteLine(FormatText(messages::kUsageFormat, {DecodeUtf8(settingsPath).value_or(u"?")}));
+            env.console->WriteLine(
+                FormatText(messages::kUsageFormat,
+                           {DecodeUtf8(settingsPath).value_or(std::u16string(messages::kUnreadablePath))}));
             return 0;
         case Mode::Version:
             break;

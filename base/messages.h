@@ -125,6 +125,9 @@ inline constexpr std::u16string_view kCheckCharsetAsciiOnly =
     u"  entschieden durch: nur ASCII, in beiden Zeichensätzen gleich (AUTO)";
 inline constexpr std::u16string_view kCheckHeaderFormat = u"  Kopfzeile: DateiFormat=%s";
 inline constexpr std::u16string_view kCheckColumnsFormat = u"  Spalten: %s";
+// A field and its column, among the others of a list.
+inline constexpr std::u16string_view kCheckColumnFormat = u"%s=%d";
+inline constexpr std::u16string_view kCheckListSeparator = u", ";
 inline constexpr std::u16string_view kCheckHeaderMissingFormat = u"In der Kopfzeile fehlen (DateiFormat=%s): %s";
 inline constexpr std::u16string_view kCheckHeaderFitsFormat = u"  Die Kopfzeile passt zu DateiFormat=%s";
 inline constexpr std::u16string_view kCheckHeaderQuoted =
@@ -137,7 +140,8 @@ inline constexpr std::u16string_view kCheckNoCustomers =
     u"Keine Kunden in der Importdatei: der Import speichert kein Importdatum";
 inline constexpr std::u16string_view kCheckLinesOnly =
     u"Datenzeilen der Importdatei: %d (ohne Datenbank nicht geprüft)";
-inline constexpr std::u16string_view kCheckDatabaseFormat = u"Datenbank: %s";
+// The server and the database path.
+inline constexpr std::u16string_view kCheckDatabaseFormat = u"Datenbank: %s:%s";
 inline constexpr std::u16string_view kCheckServerFormat = u"  Server: Firebird %s";
 inline constexpr std::u16string_view kCheckWireEncryptedFormat = u"  Verschlüsselte Verbindung: %s";
 inline constexpr std::u16string_view kCheckConnectionCharsetFormat =
@@ -222,6 +226,8 @@ inline constexpr std::u16string_view kLastImportUsage =
     u"ISC_USER (default SYSDBA; SELECT on EINSTELLUNGEN is enough), its password\n"
     u"from ISC_PASSWORD. More: man velkaro";
 
+// The settings file's path where it is no text.
+inline constexpr std::u16string_view kUnreadablePath = u"?";
 // --help; %s is the settings file's path.
 inline constexpr std::u16string_view kUsageFormat =
     u"Aufruf: velkaro [-v]\n"

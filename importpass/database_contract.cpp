@@ -82,8 +82,7 @@ private:
     }
 
     bool CheckTable(const TableColumns& table) {
-        const std::optional<int> exists =
-            CountOf(u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T", {table.table});
+        const std::optional<int> exists = CountOf(kCountTableSql, {table.table});
         if (!exists) return false;
         if (*exists == 0) {
             Problem(FormatText(messages::kCheckTableMissingFormat, {table.table}));
@@ -93,15 +92,13 @@ private:
         std::u16string names;
         for (std::u16string_view column : table.columns) {
             if (column.empty()) break;
-            const std::optional<int> has = CountOf(
-                u"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C",
-                {table.table, column});
+            const std::optional<int> has = CountOf(kCountColumnSql, {table.table, column});
             if (!has) return false;
             if (*has == 0) {
                 Problem(FormatText(messages::kCheckColumnMissingFormat, {column, table.table}));
                 complete = false;
             }
-            if (!names.empty()) names += u", ";
+            if (!names.empty()) names += messages::kCheckListSeparator;
             names += column;
         }
         if (complete) Found(FormatText(messages::kCheckTableFoundFormat, {table.table, names}));
@@ -109,7 +106,7 @@ private:
     }
 
     void CheckSettingsRow() {
-        const std::optional<int> rows = CountOf(u"SELECT COUNT(*) FROM EINSTELLUNGEN WHERE ID = 1", {});
+        const std::optional<int> rows = CountOf(kCountSettingsRowSql, {});
         if (!rows) return;
         if (*rows == 0) {
             Problem(std::u16string(messages::kNoSettingsRow));
@@ -130,9 +127,7 @@ private:
     }
 
     void CheckProcedure(const Procedure& procedure) {
-        const std::optional<int> exists =
-            CountOf(u"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :P AND RDB$PACKAGE_NAME IS NULL",
-                    {procedure.name});
+        const std::optional<int> exists = CountOf(kCountProcedureSql, {procedure.name});
         if (!exists) return;
         if (*exists == 0) {
             Problem(FormatText(messages::kCheckProcedureMissingFormat, {procedure.name}));
@@ -161,8 +156,10 @@ private:
             return;
         }
         std::u16string names;
-        for (auto input = inputs->begin() + sent; input != inputs->end(); ++input)
-            names += (names.empty() ? u"" : u", ") + input->name;
+        for (auto input = inputs->begin() + sent; input != inputs->end(); ++input) {
+            if (!names.empty()) names += messages::kCheckListSeparator;
+            names += input->name;
+        }
         Found(FormatText(messages::kCheckProcedureDefaultedFormat,
                          {procedure.name, DecimalText(sent), DecimalText(total - sent), names}));
     }
@@ -172,15 +169,9 @@ private:
         bool defaulted;
     };
 
-    // In their order; a default of the input itself, or of the domain the
-    // server made for it (a named domain's default does not carry over).
+    // In their order, as kProcedureInputsSql reads them.
     std::optional<std::vector<Input>> InputsOf(std::u16string_view procedure) {
-        constexpr std::u16string_view sql =
-            u"SELECT TRIM(P.RDB$PARAMETER_NAME), IIF(P.RDB$DEFAULT_VALUE IS NOT NULL OR "
-            u"(F.RDB$FIELD_NAME STARTING WITH 'RDB$' AND F.RDB$DEFAULT_VALUE IS NOT NULL), 1, 0) "
-            u"FROM RDB$PROCEDURE_PARAMETERS P LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
-            u"WHERE P.RDB$PROCEDURE_NAME = :P AND P.RDB$PARAMETER_TYPE = 0 AND P.RDB$PACKAGE_NAME IS NULL "
-            u"ORDER BY P.RDB$PARAMETER_NUMBER";
+        constexpr std::u16string_view sql = kProcedureInputsSql;
         try {
             look_.SetSql(sql);
             look_.Prepare();
@@ -235,11 +226,7 @@ int ArgumentCount(std::u16string_view callSql) {
 std::vector<ContractFinding> CheckDatabaseContract(SqlStatement& look) { return ContractCheck(look).Run(); }
 
 AttachmentFacts ReadAttachmentFacts(SqlStatement& look) {
-    look.SetSql(
-        u"SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED'), "
-        u"(SELECT C.RDB$CHARACTER_SET_NAME FROM MON$ATTACHMENTS A JOIN RDB$CHARACTER_SETS C "
-        u"ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION), "
-        u"COALESCE(RDB$CHARACTER_SET_NAME, 'NONE') FROM RDB$DATABASE");
+    look.SetSql(kAttachmentFactsSql);
     look.Execute();
     AttachmentFacts facts;
     if (look.Fetch()) {

@@ -11,15 +11,6 @@
 namespace velkaro {
 namespace {
 
-// An input declared without a character set has the database's default.
-constexpr std::u16string_view kInputCharsetsSql =
-    u"SELECT TRIM(P.RDB$PROCEDURE_NAME), P.RDB$PARAMETER_NUMBER, "
-    u"TRIM(COALESCE(C.RDB$CHARACTER_SET_NAME, D.RDB$CHARACTER_SET_NAME, 'NONE')) "
-    u"FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
-    u"LEFT JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID CROSS JOIN RDB$DATABASE D "
-    u"WHERE P.RDB$PROCEDURE_NAME IN ('INSERT_KD', 'INSERT_FZG') AND P.RDB$PARAMETER_TYPE = 0 "
-    u"AND P.RDB$PACKAGE_NAME IS NULL";
-
 // The input a marker fills: its place among the call's arguments.
 int ArgumentPosition(std::u16string_view callSql, std::u16string_view marker) {
     std::size_t at = callSql.find(u'(');

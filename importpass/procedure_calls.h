@@ -1,6 +1,6 @@
 // The statements of the import pass in one place: the two procedure calls
-// with the parameter each of their markers fills, the markings and the
-// import date. A marker renamed, added or moved in a call text without its
+// with the parameter each of their markers fills, the markings, the import
+// date and the looks at the catalog. A marker renamed, added or moved in a call text without its
 // row here fails the test that compares the two (procedure_calls_test).
 #pragma once
 
@@ -97,6 +97,40 @@ inline constexpr std::u16string_view kEndEarlierAttachmentsSql =
 inline constexpr std::u16string_view kTakeImportGuardSql =
     u"EXECUTE BLOCK RETURNS (FOUND INTEGER) AS DECLARE I INTEGER; BEGIN FOUND = 0; "
     u"FOR SELECT ID FROM EINSTELLUNGEN WHERE ID = 1 WITH LOCK INTO I DO FOUND = 1; SUSPEND; END";
+
+// Looks at the catalog, read-only: what --check finds of the database and
+// the input character sets both a run and --check read.
+inline constexpr std::u16string_view kCountTableSql =
+    u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T";
+inline constexpr std::u16string_view kCountColumnSql =
+    u"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C";
+inline constexpr std::u16string_view kCountSettingsRowSql = u"SELECT COUNT(*) FROM EINSTELLUNGEN WHERE ID = 1";
+inline constexpr std::u16string_view kCountProcedureSql =
+    u"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :P AND RDB$PACKAGE_NAME IS NULL";
+// A procedure's inputs in their order, each with whether it has a default:
+// of the input itself, or of the domain the server made for it (a named
+// domain's default does not carry over).
+inline constexpr std::u16string_view kProcedureInputsSql =
+    u"SELECT TRIM(P.RDB$PARAMETER_NAME), IIF(P.RDB$DEFAULT_VALUE IS NOT NULL OR "
+    u"(F.RDB$FIELD_NAME STARTING WITH 'RDB$' AND F.RDB$DEFAULT_VALUE IS NOT NULL), 1, 0) "
+    u"FROM RDB$PROCEDURE_PARAMETERS P LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+    u"WHERE P.RDB$PROCEDURE_NAME = :P AND P.RDB$PARAMETER_TYPE = 0 AND P.RDB$PACKAGE_NAME IS NULL "
+    u"ORDER BY P.RDB$PARAMETER_NUMBER";
+// The server's version, whether the wire is encrypted, the character sets
+// of the connection and of the database.
+inline constexpr std::u16string_view kAttachmentFactsSql =
+    u"SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED'), "
+    u"(SELECT C.RDB$CHARACTER_SET_NAME FROM MON$ATTACHMENTS A JOIN RDB$CHARACTER_SETS C "
+    u"ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION), "
+    u"COALESCE(RDB$CHARACTER_SET_NAME, 'NONE') FROM RDB$DATABASE";
+// An input declared without a character set has the database's default.
+inline constexpr std::u16string_view kInputCharsetsSql =
+    u"SELECT TRIM(P.RDB$PROCEDURE_NAME), P.RDB$PARAMETER_NUMBER, "
+    u"TRIM(COALESCE(C.RDB$CHARACTER_SET_NAME, D.RDB$CHARACTER_SET_NAME, 'NONE')) "
+    u"FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+    u"LEFT JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID CROSS JOIN RDB$DATABASE D "
+    u"WHERE P.RDB$PROCEDURE_NAME IN ('INSERT_KD', 'INSERT_FZG') AND P.RDB$PARAMETER_TYPE = 0 "
+    u"AND P.RDB$PACKAGE_NAME IS NULL";
 
 // The parameters of the two prepared calls, each found by its marker's name.
 CallParameters ParametersOf(SqlStatement& customerCall, SqlStatement& vehicleCall);
