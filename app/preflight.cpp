@@ -32,42 +32,7 @@
 namespace velkaro {
 namespace {
 
-std::u16string_view VocabularyName(HeaderVocabulary vocabulary) {
-    switch (vocabulary) {
-        case HeaderVocabulary::German:
-            return u"TARVOS";
-        case HeaderVocabulary::English:
-            return u"TARVOS_EN";
-        case HeaderVocabulary::Internal:
-            break;
-    }
-    return u"";
-}
-
-std::u16string_view CommitName(CommitMode mode) {
-    switch (mode) {
-        case CommitMode::Server:
-            return u"SERVER";
-        case CommitMode::Batch:
-            return u"BATCH";
-        case CommitMode::Client:
-        case CommitMode::Owner:
-            break;
-    }
-    return u"CLIENT";
-}
-
-std::u16string_view ExportCharsetName(ExportCharset charset) {
-    switch (charset) {
-        case ExportCharset::Windows1252:
-            return u"WINDOWS-1252";
-        case ExportCharset::Utf8:
-            return u"UTF-8";
-        case ExportCharset::Auto:
-            break;
-    }
-    return u"AUTO";
-}
+std::u16string_view VocabularyName(HeaderVocabulary vocabulary) { return NameOf(kVocabularyValues, vocabulary); }
 
 std::u16string DecisionText(const CharsetDecision& decision) {
     const std::u16string line = DecimalText(decision.line);
@@ -179,17 +144,17 @@ private:
     }
 
     void ShowSettings(const Settings& s) {
-        const auto value = [this](std::u16string_view key, std::u16string_view text) {
-            Line(FormatText(messages::kCheckValueFormat, {key, text}));
+        const auto value = [this](const SettingKey& key, std::u16string_view text) {
+            Line(FormatText(messages::kCheckValueFormat, {key.key, text}));
         };
-        value(u"IP", s.server);
-        value(u"PATH", s.databasePath);
-        value(u"COMMIT", CommitName(s.commit));
-        value(u"CHARSET", s.charset ? CharsetName(*s.charset) : messages::kCheckCharsetOfDatabase);
-        value(u"TIMEOUT", DecimalText(s.timeout.count()));
-        value(u"DATEI", s.importFileName);
-        value(u"DateiFormat", VocabularyName(s.vocabulary));
-        value(u"DateiZeichensatz", ExportCharsetName(s.exportCharset));
+        value(kServerKey, s.server);
+        value(kDatabasePathKey, s.databasePath);
+        value(kCommitKey, NameOf(kCommitValues, s.commit));
+        value(kCharsetKey, s.charset ? NameOf(kCharsetValues, *s.charset) : messages::kCheckCharsetOfDatabase);
+        value(kTimeoutKey, DecimalText(s.timeout.count()));
+        value(kImportFileKey, s.importFileName);
+        value(kVocabularyKey, VocabularyName(s.vocabulary));
+        value(kExportCharsetKey, NameOf(kExportCharsetValues, s.exportCharset));
         Line(s.password.empty() ? messages::kCheckPasswordMissing : messages::kCheckPasswordSet);
     }
 

@@ -18,10 +18,7 @@ std::string SettingsPathFor(std::string_view executablePath) {
 }
 
 HeaderVocabulary ChooseHeaderVocabulary(std::u16string_view value) {
-    const std::u16string upper = AsciiUpper(value);
-    if (upper == u"TARVOS") return HeaderVocabulary::German;
-    if (upper == u"TARVOS_EN") return HeaderVocabulary::English;
-    return HeaderVocabulary::Internal;
+    return ValueNamed(kVocabularyValues, AsciiUpper(value)).value_or(HeaderVocabulary::Internal);
 }
 
 namespace {
@@ -30,53 +27,56 @@ namespace {
 // inside the quotes dropped too, letters in upper case.
 std::u16string ChoiceText(std::u16string_view value) { return AsciiUpper(TrimBlanksAndTabs(value)); }
 
+[[noreturn]] void ThrowBadSetting(const SettingKey& key, std::u16string_view value) {
+    throw Failure(FormatText(messages::kBadSettingFormat, {key.key, value}));
+}
+
+// A missing or empty value is the first of the list.
+template <typename Value, std::size_t N>
+Value ChooseNamed(const std::array<NamedValue<Value>, N>& values, const SettingKey& key, std::u16string_view value) {
+    const std::u16string upper = ChoiceText(value);
+    if (upper.empty()) return values.front().value;
+    if (const std::optional<Value> named = ValueNamed(values, upper)) return *named;
+    ThrowBadSetting(key, value);
+}
+
 }  // namespace
 
-CommitMode ChooseCommitMode(std::u16string_view value) {
-    const std::u16string upper = ChoiceText(value);
-    if (upper.empty() || upper == u"CLIENT") return CommitMode::Client;
-    if (upper == u"SERVER") return CommitMode::Server;
-    if (upper == u"BATCH") return CommitMode::Batch;
-    throw Failure(FormatText(messages::kBadSettingFormat, {u"COMMIT", value}));
-}
+CommitMode ChooseCommitMode(std::u16string_view value) { return ChooseNamed(kCommitValues, kCommitKey, value); }
 
 std::optional<ConnectionCharset> ChooseCharset(std::u16string_view value) {
     const std::u16string upper = ChoiceText(value);
     if (upper.empty()) return std::nullopt;
-    if (upper == u"ISO8859_1") return ConnectionCharset::Iso8859_1;
-    if (upper == u"WIN1252") return ConnectionCharset::Win1252;
-    throw Failure(FormatText(messages::kBadSettingFormat, {u"CHARSET", value}));
+    if (const std::optional<ConnectionCharset> named = ValueNamed(kCharsetValues, upper)) return named;
+    ThrowBadSetting(kCharsetKey, value);
 }
 
 std::chrono::seconds ChooseTimeout(std::u16string_view value) {
     const std::u16string digits = ChoiceText(value);
     if (digits.empty()) return kDefaultTimeout;
     const bool number = digits.size() <= 9 && digits.find_first_not_of(u"0123456789") == std::u16string::npos;
-    if (!number) throw Failure(FormatText(messages::kBadSettingFormat, {u"TIMEOUT", value}));
+    if (!number) ThrowBadSetting(kTimeoutKey, value);
     long long seconds = 0;
     for (const char16_t digit : digits) seconds = seconds * 10 + (digit - u'0');
     return std::chrono::seconds(seconds);
 }
 
 ExportCharset ChooseExportCharset(std::u16string_view value) {
-    const std::u16string upper = ChoiceText(value);
-    if (upper.empty() || upper == u"AUTO") return ExportCharset::Auto;
-    if (upper == u"WINDOWS-1252") return ExportCharset::Windows1252;
-    if (upper == u"UTF-8") return ExportCharset::Utf8;
-    throw Failure(FormatText(messages::kBadSettingFormat, {u"DateiZeichensatz", value}));
+    return ChooseNamed(kExportCharsetValues, kExportCharsetKey, value);
 }
 
 Settings ReadSettings(const std::string& iniPath, const char* password) {
     const IniReader ini(iniPath);
     Settings settings;
-    settings.server = ini.ReadString(u"SERVERINFO", u"IP", u"");
-    settings.databasePath = ini.ReadString(u"SERVERINFO", u"PATH", u"");
-    settings.importFileName = ini.ReadString(u"IMPORT", u"DATEI", u"");
-    settings.vocabulary = ChooseHeaderVocabulary(ini.ReadString(u"IMPORT", u"DateiFormat", u""));
-    settings.commit = ChooseCommitMode(ini.ReadString(u"SERVERINFO", u"COMMIT", u""));
-    settings.charset = ChooseCharset(ini.ReadString(u"SERVERINFO", u"CHARSET", u""));
-    settings.timeout = ChooseTimeout(ini.ReadString(u"SERVERINFO", u"TIMEOUT", u""));
-    settings.exportCharset = ChooseExportCharset(ini.ReadString(u"IMPORT", u"DateiZeichensatz", u""));
+    const auto read = [&ini](const SettingKey& key) { return ini.ReadString(key.section, key.key, u""); };
+    settings.server = read(kServerKey);
+    settings.databasePath = read(kDatabasePathKey);
+    settings.importFileName = read(kImportFileKey);
+    settings.vocabulary = ChooseHeaderVocabulary(read(kVocabularyKey));
+    settings.commit = ChooseCommitMode(read(kCommitKey));
+    settings.charset = ChooseCharset(read(kCharsetKey));
+    settings.timeout = ChooseTimeout(read(kTimeoutKey));
+    settings.exportCharset = ChooseExportCharset(read(kExportCharsetKey));
     if (password != nullptr) settings.password = password;
     return settings;
 }

@@ -3,7 +3,9 @@
 // password, which is an installation setting (ISC_PASSWORD).
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,68 @@ namespace velkaro {
 
 // Far beyond what the marking of a large customer table takes.
 inline constexpr std::chrono::seconds kDefaultTimeout{600};
+
+// Where a setting stands in the settings file.
+struct SettingKey {
+    std::u16string_view section;
+    std::u16string_view key;
+};
+
+inline constexpr SettingKey kServerKey{u"SERVERINFO", u"IP"};
+inline constexpr SettingKey kDatabasePathKey{u"SERVERINFO", u"PATH"};
+inline constexpr SettingKey kCommitKey{u"SERVERINFO", u"COMMIT"};
+inline constexpr SettingKey kCharsetKey{u"SERVERINFO", u"CHARSET"};
+inline constexpr SettingKey kTimeoutKey{u"SERVERINFO", u"TIMEOUT"};
+inline constexpr SettingKey kImportFileKey{u"IMPORT", u"DATEI"};
+inline constexpr SettingKey kVocabularyKey{u"IMPORT", u"DateiFormat"};
+inline constexpr SettingKey kExportCharsetKey{u"IMPORT", u"DateiZeichensatz"};
+
+// A value a setting can name, as the settings file writes it in upper case.
+template <typename Value>
+struct NamedValue {
+    std::u16string_view name;
+    Value value;
+};
+
+// The first of each list is what --check names a value by that the list
+// does not hold (CommitMode::Owner, which no setting names).
+inline constexpr std::array<NamedValue<CommitMode>, 3> kCommitValues = {{
+    {u"CLIENT", CommitMode::Client},
+    {u"SERVER", CommitMode::Server},
+    {u"BATCH", CommitMode::Batch},
+}};
+inline constexpr std::array<NamedValue<ConnectionCharset>, 2> kCharsetValues = {{
+    {u"ISO8859_1", ConnectionCharset::Iso8859_1},
+    {u"WIN1252", ConnectionCharset::Win1252},
+}};
+inline constexpr std::array<NamedValue<ExportCharset>, 3> kExportCharsetValues = {{
+    {u"AUTO", ExportCharset::Auto},
+    {u"WINDOWS-1252", ExportCharset::Windows1252},
+    {u"UTF-8", ExportCharset::Utf8},
+}};
+// Any other name is the internal vocabulary, which has none.
+inline constexpr std::array<NamedValue<HeaderVocabulary>, 3> kVocabularyValues = {{
+    {u"", HeaderVocabulary::Internal},
+    {u"TARVOS", HeaderVocabulary::German},
+    {u"TARVOS_EN", HeaderVocabulary::English},
+}};
+
+template <typename Value, std::size_t N>
+std::u16string_view NameOf(const std::array<NamedValue<Value>, N>& values, Value value) {
+    for (const NamedValue<Value>& named : values) {
+        if (named.value == value) return named.name;
+    }
+    return values.front().name;
+}
+
+// upperName: in upper case already.
+template <typename Value, std::size_t N>
+std::optional<Value> ValueNamed(const std::array<NamedValue<Value>, N>& values, std::u16string_view upperName) {
+    for (const NamedValue<Value>& named : values) {
+        if (named.name == upperName) return named.value;
+    }
+    return std::nullopt;
+}
 
 struct Settings {
     std::u16string server;

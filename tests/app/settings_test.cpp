@@ -190,6 +190,38 @@ TEST(ReadSettings, CommitCharsetAndTimeoutTakeTheirValuesAndRefuseTheRest) {
     }
 }
 
+// --check names each value as the settings file would write it: written
+// back, in any letter case, each name reads as the value it was shown for.
+TEST(ReadSettings, EachValueNamedAsCheckShowsItReadsAsThatValue) {
+    const auto lower = [](std::u16string_view name) {
+        std::u16string text(name);
+        for (char16_t& c : text) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+        return text;
+    };
+    for (const auto& named : kCommitValues) {
+        SCOPED_TRACE(EncodeUtf8(named.name));
+        EXPECT_EQ(ChooseCommitMode(NameOf(kCommitValues, named.value)), named.value);
+        EXPECT_EQ(ChooseCommitMode(lower(named.name)), named.value);
+    }
+    for (const auto& named : kCharsetValues) {
+        SCOPED_TRACE(EncodeUtf8(named.name));
+        EXPECT_EQ(ChooseCharset(NameOf(kCharsetValues, named.value)), named.value);
+        EXPECT_EQ(ChooseCharset(lower(named.name)), named.value);
+    }
+    for (const auto& named : kExportCharsetValues) {
+        SCOPED_TRACE(EncodeUtf8(named.name));
+        EXPECT_EQ(ChooseExportCharset(NameOf(kExportCharsetValues, named.value)), named.value);
+        EXPECT_EQ(ChooseExportCharset(lower(named.name)), named.value);
+    }
+    for (const auto& named : kVocabularyValues) {
+        SCOPED_TRACE(EncodeUtf8(named.name));
+        EXPECT_EQ(ChooseHeaderVocabulary(NameOf(kVocabularyValues, named.value)), named.value);
+        EXPECT_EQ(ChooseHeaderVocabulary(lower(named.name)), named.value);
+    }
+    // The value no setting names is shown as the default it behaves like.
+    EXPECT_EQ(NameOf(kCommitValues, CommitMode::Owner), u"CLIENT");
+}
+
 TEST(SettingsPathFor, ReplacesTheExtensionOfTheFileNameOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/velkaro/velkaro", "/opt/velkaro/velkaro.ini"},
