@@ -14,7 +14,6 @@
 #include "base/codepage.h"
 #include "base/failure.h"
 #include "base/messages.h"
-#include "base/scope_exit.h"
 #include "base/text.h"
 #include "database/call_timeout.h"
 #include "database/connection.h"
@@ -180,20 +179,16 @@ int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>
     } catch (const std::exception&) {
         // No thread: each server call is still bounded.
     }
-    DatabaseConnection connection;
-    DatabaseTransaction look;
-    const ScopeExit freeSession([&]() noexcept { FreeSession(look, connection); });
+    ReadOnlySession session;
+    DatabaseConnection& connection = session.Connection();
     try {
         const Settings settings = ReadSettings(settingsPath, env.password);
         SetCallTimeout(std::chrono::seconds(limit), [late](std::chrono::seconds, std::size_t) { EndUnknown(late); });
         SetAttachment(settings, connection);
         if (env.user != nullptr && *env.user != '\0') connection.SetUser(DecodeUtf8OrWindows1252(env.user));
-        look.BindTo(connection);
-        look.SetReadOnly();
-        look.SetCommitMode(CommitMode::Owner);
         connection.Open();
         SqlStatement statement;
-        statement.Bind(connection, look);
+        statement.Bind(connection, session.Transaction());
         statement.SetSql(kReadImportDateSql);
         statement.Execute();
         const bool found = statement.Fetch();
@@ -201,8 +196,7 @@ int RunLastImportCheck(const RunEnvironment& env, const std::vector<std::string>
         while (statement.Fetch()) {
         }
         statement.Free();
-        look.Rollback();
-        connection.Close();
+        session.Close();
         if (!found) {
             EmitUnknown(Ascii(messages::kPluginNoSettingsRow));
             return kUnknown;

@@ -78,14 +78,9 @@ public:
         }
         ShowSettings(settings);
 
-        DatabaseConnection connection;
-        DatabaseTransaction look;
-        const ScopeExit freeSession([&]() noexcept { FreeSession(look, connection); });
-        look.BindTo(connection);
-        // Whatever is prepared or read there is undone at the end; the
-        // server refuses any write in it.
-        look.SetReadOnly();
-        look.SetCommitMode(CommitMode::Owner);
+        ReadOnlySession session;
+        DatabaseConnection& connection = session.Connection();
+        DatabaseTransaction& look = session.Transaction();
         // A server that stops answering ends the check as it ends a run,
         // with the verdict after the line that says so.
         ConfigureConnection(settings, connection, console_, [this](std::u16string_view timeout) {
@@ -113,8 +108,7 @@ public:
         vehicleCall.Free();
         if (attached) {
             try {
-                look.Rollback();
-                connection.Close();
+                session.Close();
             } catch (const Failure& failure) {
                 Problem(failure.Message());
             }

@@ -30,4 +30,17 @@ void ConfigureConnection(const Settings& settings, DatabaseConnection& connectio
     });
 }
 
+ReadOnlySession::ReadOnlySession() {
+    look_.BindTo(connection_);
+    look_.SetReadOnly();
+    look_.SetCommitMode(CommitMode::Owner);
+}
+
+ReadOnlySession::~ReadOnlySession() { FreeSession(look_, connection_); }
+
+void ReadOnlySession::Close() {
+    look_.Rollback();
+    connection_.Close();
+}
+
 }  // namespace velkaro

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "database/connection.h"
+
 namespace velkaro {
 
 class Console;
-class DatabaseConnection;
 struct Settings;
 
 // Server, path, password and character set as the settings give them.
@@ -20,5 +21,25 @@ void SetAttachment(const Settings& settings, DatabaseConnection& connection);
 // mode ends with (the check's verdict after it).
 void ConfigureConnection(const Settings& settings, DatabaseConnection& connection, Console& console,
                          std::function<std::u16string(std::u16string_view)> lastLines = {});
+
+// A look at the database that changes nothing, for --check and
+// --lastimport: the server refuses any write in its transaction, which is
+// rolled back at the end; what a failure left open goes with the object.
+class ReadOnlySession {
+public:
+    ReadOnlySession();
+    ~ReadOnlySession();
+    ReadOnlySession(const ReadOnlySession&) = delete;
+    ReadOnlySession& operator=(const ReadOnlySession&) = delete;
+
+    DatabaseConnection& Connection() { return connection_; }
+    DatabaseTransaction& Transaction() { return look_; }
+    // Rolls back and detaches; a failure is thrown.
+    void Close();
+
+private:
+    DatabaseConnection connection_;
+    DatabaseTransaction look_;
+};
 
 }  // namespace velkaro
