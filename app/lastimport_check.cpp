@@ -142,7 +142,7 @@ PluginVerdict JudgeLastImport(std::optional<std::chrono::seconds> age, const Las
 }
 
 int ReportLastImportUnknown(std::u16string_view reason) {
-    Emit("VELKARO UNKNOWN - " + OneLine(reason));
+    EmitUnknown(OneLine(reason));
     return kUnknown;
 }
 
