@@ -5,6 +5,7 @@
 // host name, program path and instance.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/export_fixture.h"
@@ -42,6 +45,23 @@ void AddInstance(const ProgramFolder& program, const std::string& name, const Te
         << "[SERVERINFO]\nIP=" << (server.empty() ? db.Server() : server) << "\nPATH=" << db.Path()
         << "\n[IMPORT]\nDATEI=" << name << ".txt\n";
 }
+
+// A folder bound onto itself and made private: mounts on it do not spread
+// to other namespaces. Undone at the end.
+class PrivateMount {
+public:
+    explicit PrivateMount(std::string path) : path_(std::move(path)) {
+        if (mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, path_.c_str(), nullptr, MS_PRIVATE, nullptr) != 0)
+            throw std::runtime_error("a private mount of " + path_ + " failed (the test needs root)");
+    }
+    ~PrivateMount() { umount2(path_.c_str(), MNT_DETACH); }
+    PrivateMount(const PrivateMount&) = delete;
+    PrivateMount& operator=(const PrivateMount&) = delete;
+
+private:
+    std::string path_;
+};
 
 std::string LastImport(const TestDatabase& db) {
     const std::vector<Row> rows = db.Query("SELECT LASTIMPORT FROM EINSTELLUNGEN WHERE ID = 1");
@@ -117,7 +137,9 @@ TEST(Instance, EveryModeReadsTheSettingsOfItsInstance) {
     TestDatabase suedDb;
     ProgramFolder program;
     AddInstance(program, "nord", nordDb);
-    AddInstance(program, "sued", suedDb, "localhost/" + RequireTestServer().port);
+    AddInstance(program, "sued", suedDb);
+    // A server that --database-host names and nothing reaches.
+    AddInstance(program, "ost", suedDb, "dbserver.invalid/3051");
     program.WriteImport(Export(3), "nord.txt");
     program.WriteImport(Export(3), "sued.txt");
     ASSERT_EQ(program.Run({"--instance", "nord"}, WithServerPassword()).exitCode, 0);
@@ -129,7 +151,7 @@ TEST(Instance, EveryModeReadsTheSettingsOfItsInstance) {
         std::string start;  // what the output begins with
     } cases[] = {
         {{"--database-host", "--instance", "nord"}, 0, "127.0.0.1\r\n"},
-        {{"--instance", "sued", "--database-host"}, 0, "localhost\r\n"},
+        {{"--instance", "ost", "--database-host"}, 0, "dbserver.invalid\r\n"},
         {{"--check", "--instance", "sued"},
          0,
          "Pr\xFC"
@@ -193,6 +215,11 @@ TEST(Instance, TheCleanupNeverEndsTheLiveRunOfAnotherMachineWithTheSameNames) {
             live.WriteImport(Export(3));
             clone.WriteImport(Export(3));
         }
+        // The live folder as a private mount of its own, so that the clone's
+        // bind over it stays in the clone's namespace also where the root of
+        // the file system is no mount point (a chroot), which unshare's
+        // --propagation private needs.
+        const PrivateMount privateFolder(live.BinDir());
         const ServerPause pause(db, "KD_CALLS", "BEFORE INSERT", "NEW.P1_ID = 2");
         auto held = std::async(std::launch::async, [&] { return live.Run(args, WithServerPassword()); });
         ASSERT_TRUE(pause.WaitReached());
@@ -200,7 +227,7 @@ TEST(Instance, TheCleanupNeverEndsTheLiveRunOfAnotherMachineWithTheSameNames) {
         std::vector<std::string> unshare{"--mount",
                                          "--uts",
                                          "--propagation",
-                                         "private",
+                                         "unchanged",
                                          "sh",
                                          "-ec",
                                          "hostname \"$1\"; mount --bind \"$2\" \"$3\"; shift 3; exec \"$@\"",
