@@ -198,26 +198,18 @@ TEST(ReadSettings, EachValueNamedAsCheckShowsItReadsAsThatValue) {
         for (char16_t& c : text) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
         return text;
     };
-    for (const auto& named : kCommitValues) {
-        SCOPED_TRACE(EncodeUtf8(named.name));
-        EXPECT_EQ(ChooseCommitMode(NameOf(kCommitValues, named.value)), named.value);
-        EXPECT_EQ(ChooseCommitMode(lower(named.name)), named.value);
-    }
-    for (const auto& named : kCharsetValues) {
-        SCOPED_TRACE(EncodeUtf8(named.name));
-        EXPECT_EQ(ChooseCharset(NameOf(kCharsetValues, named.value)), named.value);
-        EXPECT_EQ(ChooseCharset(lower(named.name)), named.value);
-    }
-    for (const auto& named : kExportCharsetValues) {
-        SCOPED_TRACE(EncodeUtf8(named.name));
-        EXPECT_EQ(ChooseExportCharset(NameOf(kExportCharsetValues, named.value)), named.value);
-        EXPECT_EQ(ChooseExportCharset(lower(named.name)), named.value);
-    }
-    for (const auto& named : kVocabularyValues) {
-        SCOPED_TRACE(EncodeUtf8(named.name));
-        EXPECT_EQ(ChooseHeaderVocabulary(NameOf(kVocabularyValues, named.value)), named.value);
-        EXPECT_EQ(ChooseHeaderVocabulary(lower(named.name)), named.value);
-    }
+    // Each name reads back as its value, as --check shows it and in lower case.
+    const auto eachNameReads = [&lower](const auto& values, const auto& choose) {
+        for (const auto& named : values) {
+            SCOPED_TRACE(EncodeUtf8(named.name));
+            EXPECT_EQ(choose(NameOf(values, named.value)), named.value);
+            EXPECT_EQ(choose(lower(named.name)), named.value);
+        }
+    };
+    eachNameReads(kCommitValues, ChooseCommitMode);
+    eachNameReads(kCharsetValues, ChooseCharset);
+    eachNameReads(kExportCharsetValues, ChooseExportCharset);
+    eachNameReads(kVocabularyValues, ChooseHeaderVocabulary);
     // The value no setting names is shown as the default it behaves like.
     EXPECT_EQ(NameOf(kCommitValues, CommitMode::Owner), u"CLIENT");
 }
